@@ -1,0 +1,55 @@
+#pragma once
+// Text-mode output. The kit's files are DOS text files: every line ends in
+// CR LF. Programs keep writing "\n" through FILE* or an ostream; this layer is
+// the one place where "\n" becomes CR LF on its way to the file.
+#include <cstdio>
+#include <ostream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+// Appends text to out with every "\n" turned into CR LF.
+void append_crlf(std::string& out, std::string_view text);
+
+// Writes all of data to fd, retrying short writes; false with errno set on failure.
+bool write_all(int fd, std::string_view data);
+
+// Opens a file for writing as fopen does with mode "w", "w+" or "a", in text mode.
+// nullptr with errno set when the file cannot be opened or created.
+FILE* fopen_text(const char* name, const char* mode);
+
+// The stream buffer under text_ofstream: buffers, turns "\n" into CR LF on flush.
+class crlf_filebuf : public std::streambuf {
+ public:
+  crlf_filebuf();
+  ~crlf_filebuf() override;
+  bool open(const char* name);  // creates or truncates
+  bool close();                 // false when a write or the close failed
+  bool is_open() const { return fd_ >= 0; }
+
+ protected:
+  int_type overflow(int_type c) override;
+  int sync() override;
+
+ private:
+  bool flush_area();
+  int fd_ = -1;
+  bool failed_ = false;
+  char area_[4096];
+};
+
+// An output file stream in text mode (created or truncated), for the programs
+// written with << and endl; endl flushes the finished line to the file.
+class text_ofstream : public std::ostream {
+ public:
+  explicit text_ofstream(const char* name);
+  bool is_open() const { return buf_.is_open(); }
+  void close();
+
+ private:
+  crlf_filebuf buf_;
+};
+
+}  // namespace kit
