@@ -1,0 +1,77 @@
+#include "verificator/text_file.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr int ctrl_z = 26, cr = 13, lf = 10;
+}
+
+bool text_file::open(const char* name) {
+  close();
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat info;
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    errno = EISDIR;
+    return false;
+  }
+  fd_ = fd;
+  owns_ = true;
+  return true;
+}
+
+void text_file::open_stdin() {
+  close();
+  fd_ = 0;
+  owns_ = false;
+}
+
+void text_file::close() {
+  if (fd_ >= 0 && owns_) ::close(fd_);
+  fd_ = -1;
+  pos_ = len_ = 0;
+}
+
+int text_file::peek() {
+  if (pos_ == len_) {
+    ssize_t got;
+    do got = ::read(fd_, buf_, sizeof buf_);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) throw io_fault{errno};
+    pos_ = 0;
+    len_ = static_cast<size_t>(got);
+    if (len_ == 0) return -1;
+  }
+  return buf_[pos_];
+}
+
+bool text_file::eof() {
+  int c = peek();
+  return c < 0 || c == ctrl_z;
+}
+
+std::string text_file::read_line(size_t longest) {
+  std::string line;
+  for (int c; (c = peek()) >= 0 && c != cr && c != ctrl_z; ++pos_)
+    if (line.size() < longest) line += static_cast<char>(c);
+  if (peek() == cr) {
+    ++pos_;
+    if (peek() == lf) ++pos_;
+  }
+  return line;
+}
+
+std::string text_file::read_token(size_t longest) {
+  int c;
+  while ((c = peek()) >= 0 && c <= ' ' && c != ctrl_z) ++pos_;
+  std::string token;
+  while (token.size() < longest && (c = peek()) > ' ') {
+    token += static_cast<char>(c);
+    ++pos_;
+  }
+  return token;
+}
