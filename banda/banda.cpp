@@ -1,0 +1,129 @@
+// banda: packs objects arriving on a band into bins, two bins open at a time.
+//
+// Reads N, the capacity Gmax and the N weights from banda.in; writes to
+// banda.out the smallest number of bins, both bins open at the end included.
+// Each object either fits into an open bin (a load equal to Gmax fits) or
+// closes one of the two for good and starts a new bin in its place.
+#include <cerrno>
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "kit/exits.h"
+#include "kit/int16_input.h"
+#include "kit/text_mode.h"
+
+int16_t nr_best = 999;  // the smallest bin count found
+int16_t nr;             // bins closed on the current path
+int16_t G1, G2;         // loads of the two open bins
+int16_t Gmax;
+int16_t N;
+int16_t obiect[25];
+
+// Weights are 0 or more, so every load lies in 0..32767: a fitting load is at
+// most Gmax, a new bin holds one weight, and G + w is compared in int.
+void citire() {
+  kit::int16_input f("banda.in");
+  N = f.next("the number of objects");
+  if (N < 0 || N > 25) kit::fail("banda.in: " + std::to_string(N) + " objects, 0 to 25");
+  Gmax = f.next("the capacity");
+  for (int i = 0; i < N; ++i) {
+    obiect[i] = f.next("weight " + std::to_string(i + 1));
+    if (obiect[i] < 0)
+      kit::fail("banda.in: weight " + std::to_string(i + 1) + " is " + std::to_string(obiect[i]) +
+                ", weights cannot be negative");
+  }
+}
+
+void afisare() {
+  FILE* g = kit::fopen_text("banda.out", "w");
+  if (!g) kit::fail_file("banda.out", "cannot create", errno);
+  std::fprintf(g, "%d\n", nr_best);
+  kit::close_written(g, "banda.out");
+}
+
+// The states (nr, loads) whose continuations have been searched, by object:
+// for each nr, the lower load mapped to the least higher load explored with it,
+// kept as a staircase (lower loads ascending, higher loads descending).
+std::map<int16_t, int16_t> explorate[25][26];
+uint32_t nr_explorate[25];  // bit c: some state with nr c explored at that object
+
+// Whether the continuations of the current state cannot beat those of a state
+// already explored at object k; nr_best is then already as good as they could be.
+// A state S explored with loads (a, b) and s closures covers the current one,
+// loads (x, y), nr c, when (in the order lower, higher):
+// - s <= c, a <= x and b <= y: whatever fits the heavier bins fits the lighter
+//   ones, leaving them lighter, and a new bin ignores the load it replaces;
+// - s + 1 <= c and a <= y: S follows the current path with its lighter bin in
+//   place of the current higher one, and spends one closure to start its other
+//   bin anew the first time the path touches that bin (a new bin holding w is no
+//   heavier than a load of x + w, loads being 0 or more), lighter from then on;
+// - s + 2 <= c: the same with both bins.
+bool acoperita(int k, int16_t mic, int16_t mare) {
+  if (nr >= 2 && (nr_explorate[k] & ((uint32_t(1) << (nr - 1)) - 1))) return true;
+  if (nr >= 1 && !explorate[k][nr - 1].empty() && explorate[k][nr - 1].begin()->first <= mare)
+    return true;
+  const auto& same = explorate[k][nr];
+  auto after = same.upper_bound(mic);
+  return after != same.begin() && std::prev(after)->second <= mare;
+}
+
+void exploreaza(int k, int16_t mic, int16_t mare) {
+  auto& same = explorate[k][nr];
+  auto it = same.lower_bound(mic);
+  while (it != same.end() && it->second >= mare) it = same.erase(it);
+  same.emplace(mic, mare);
+  nr_explorate[k] |= uint32_t(1) << nr;
+}
+
+// Places object k and the ones after it; the choices in order: into bin 1, into
+// bin 2, a new bin in place of bin 1, a new bin in place of bin 2.
+//
+// The memo cut searches each state's continuations once: every state searched
+// at object k is distinct from, and not covered by, those searched before it
+// there, and its nr is at most one above the least nr searched there. So the
+// work is bounded by 2 x 25 x the number of distinct load pairs, the loads being
+// 0..max(Gmax, heaviest weight); in practice the staircases stay short.
+void pune(int k) {
+  if (nr + 2 >= nr_best) return;
+  if (k == N) {
+    nr_best = static_cast<int16_t>(nr + 2);
+    return;
+  }
+  int16_t mic = G1 < G2 ? G1 : G2, mare = G1 < G2 ? G2 : G1;
+  if (acoperita(k, mic, mare)) return;
+  exploreaza(k, mic, mare);
+
+  int16_t w = obiect[k];
+  if (G1 + w <= Gmax) {
+    G1 = static_cast<int16_t>(G1 + w);
+    pune(k + 1);
+    G1 = static_cast<int16_t>(G1 - w);
+  }
+  if (G2 + w <= Gmax) {
+    G2 = static_cast<int16_t>(G2 + w);
+    pune(k + 1);
+    G2 = static_cast<int16_t>(G2 - w);
+  }
+  int16_t Gaux;
+  nr++;
+  Gaux = G1;
+  G1 = w;
+  pune(k + 1);
+  G1 = Gaux;
+  nr--;
+
+  nr++;
+  Gaux = G2;
+  G2 = w;
+  pune(k + 1);
+  G2 = Gaux;
+  nr--;
+}
+
+int main() {
+  citire();
+  pune(0);
+  afisare();
+  return 0;
+}

@@ -1,0 +1,210 @@
+// concurs and banda end to end: the listed cases, bad input, and agreement with
+// the plain searches on random inputs across the whole range of the limits.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/plain_searches.h"
+#include "tests/scratch.h"
+
+namespace {
+
+struct io_case {
+  const char* name;
+  std::string in;
+  std::string out;  // written with "\n"; the file has CR LF
+};
+
+std::string run_in_fresh_dir(const std::string& program, const std::string& input_name,
+                             const std::string& input, const std::string& output_name) {
+  test::scratch_dir dir;
+  dir.write(input_name, input);
+  auto r = dir.run(program);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out + r.err, "");
+  return dir.read(output_name);
+}
+
+class Concurs : public ::testing::TestWithParam<io_case> {};
+
+TEST_P(Concurs, WritesTheExpectedBytes) {
+  EXPECT_EQ(run_in_fresh_dir("concurs", "concurs.in", GetParam().in, "concurs.out"),
+            test::crlf(GetParam().out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Concurs,
+    ::testing::Values(io_case{"EvenSplit", "4 2\n5 3 4 2\n", "0\n1 4 \n2 3 \n"},
+                      io_case{"OneHeavyStudent", "5 3 10 1 1 1 1", "16\n1 \n2 3 \n4 5 \n"},
+                      io_case{"TieKeepsTheFirst", "3 2 1 2 4", "1\n1 2 \n3 \n"},
+                      io_case{"MoreTeamsThanStudents", "2 3 1 1", "32767\n\n\n\n"},
+                      io_case{"OneTeamThreeStudents", "3 1 1 2 3", "0\n1 2 3 \n"},
+                      io_case{"OneTeamTenStudents", "10 1 1 1 1 1 1 1 1 1 1 1", "32767\n\n"},
+                      io_case{"NoStudents", "0 2", "32767\n\n\n"},
+                      io_case{"NoTeams", "3 0 1 2 3", "32767\n"},
+                      io_case{"NoStudentsNoTeams", "0 0", "0\n"},
+                      io_case{"NoEvenSplit", "10 6 1 2 3 4 5 6 7 8 9 11",
+                              "10\n1 8 \n2 7 \n3 6 \n4 5 \n9 \n10 \n"},
+                      io_case{"ExtraTextIgnored", "3 1 1 2 3 and then some", "0\n1 2 3 \n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class Banda : public ::testing::TestWithParam<io_case> {};
+
+TEST_P(Banda, WritesTheExpectedBytes) {
+  EXPECT_EQ(run_in_fresh_dir("banda", "banda.in", GetParam().in, "banda.out"),
+            test::crlf(GetParam().out));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Banda,
+    ::testing::Values(io_case{"NoObjects", "0 10", "2\n"}, io_case{"OneFits", "1 10 5", "2\n"},
+                      io_case{"OneFillsABin", "1 10 10", "2\n"},
+                      io_case{"OneTooHeavy", "1 10 15", "3\n"},
+                      io_case{"TwoTooHeavy", "2 10 15 15", "4\n"},
+                      io_case{"ThreeSixes", "3 10 6 6 6", "3\n"},
+                      io_case{"PairsOfTen", "4 10\n7 7 3 3\n", "2\n"},
+                      io_case{"SixFiveFourFiveSix", "5 10 6 5 4 5 6", "3\n"},
+                      io_case{"NineTwo", "6 10 9 2 9 2 9 2", "4\n"},
+                      io_case{"NegativeCapacity", "3 -1 0 0 0", "5\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct bad_case {
+  const char* name;
+  const char* program;
+  std::string in;        // "<absent>": no input file; "<dir>": a directory
+  std::string message;   // expected on standard error, after "<program>: "
+};
+
+class BadInput : public ::testing::TestWithParam<bad_case> {};
+
+TEST_P(BadInput, SaysWhatIsWrongAndKeepsTheOldOutput) {
+  const auto& c = GetParam();
+  std::string in = std::string(c.program) + ".in", out = std::string(c.program) + ".out";
+  test::scratch_dir dir;
+  if (c.in == "<dir>")
+    std::filesystem::create_directory(dir.file(in));
+  else if (c.in != "<absent>")
+    dir.write(in, c.in);
+  dir.write(out, "an earlier result\r\n");
+  auto r = dir.run(c.program);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, std::string(c.program) + ": " + c.message + "\n");
+  EXPECT_EQ(dir.read(out), "an earlier result\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    ::testing::Values(
+        bad_case{"TooManyStudents", "concurs", "12 2 1 1 1 1 1 1 1 1 1 1 1 1",
+                 "concurs.in: 12 students, 0 to 10"},
+        bad_case{"TooManyTeams", "concurs", "3 7 1 2 3", "concurs.in: 7 teams, 0 to 6"},
+        bad_case{"NegativeCount", "concurs", "-1 2", "concurs.in: -1 students, 0 to 10"},
+        bad_case{"ScoreMissing", "concurs", "3 2 1 2", "concurs.in: score 3 is missing"},
+        bad_case{"ScoreNotANumber", "concurs", "3 2 1 x 2",
+                 "concurs.in: score 2 is not a number: \"x\""},
+        bad_case{"ScoreTooBig", "concurs", "3 2 1 40000 2",
+                 "concurs.in: score 2 is 40000, outside -32768..32767"},
+        bad_case{"TeamsMissing", "concurs", "3", "concurs.in: the number of teams is missing"},
+        bad_case{"EmptyFile", "concurs", "", "concurs.in: the number of students is missing"},
+        bad_case{"NoInput", "concurs", "<absent>",
+                 "concurs.in: cannot read: No such file or directory"},
+        bad_case{"InputIsADirectory", "concurs", "<dir>", "concurs.in: cannot read: Is a directory"},
+        bad_case{"TooManyObjects", "banda", "26 10", "banda.in: 26 objects, 0 to 25"},
+        bad_case{"NegativeObjects", "banda", "-2 10", "banda.in: -2 objects, 0 to 25"},
+        bad_case{"NegativeWeight", "banda", "2 10 3 -4",
+                 "banda.in: weight 2 is -4, weights cannot be negative"},
+        bad_case{"CapacityNotANumber", "banda", "2 1.5 3 4",
+                 "banda.in: the capacity is not a number: \"1.5\""},
+        bad_case{"WeightMissing", "banda", "2 10 3", "banda.in: weight 2 is missing"},
+        bad_case{"HugeToken", "banda", "2 10 3 " + std::string(1000000, '7'),
+                 "banda.in: weight 2 is not a number: \"7777777777777...\""},
+        bad_case{"NoBandaIn", "banda", "<absent>", "banda.in: cannot read: No such file or directory"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Solvers, AnOutputThatCannotBeWrittenIsAnError) {
+  for (auto [program, input] : {std::pair{"concurs", "3 2 1 2 3"}, std::pair{"banda", "2 10 3 4"}}) {
+    std::string out = std::string(program) + ".out";
+    test::scratch_dir dir;
+    dir.write(std::string(program) + ".in", input);
+    std::filesystem::create_directory(dir.file(out));
+    auto r = dir.run(program);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(program) + ": " + out + ": cannot create: Is a directory\n");
+    std::filesystem::remove(dir.file(out));
+    std::filesystem::create_symlink("/dev/full", dir.file(out));
+    r = dir.run(program);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(program) + ": " + out + ": cannot write: No space left on device\n");
+  }
+}
+
+// Scores or weights drawn from one of several ranges, so that ties, even
+// splits, 16-bit wrapping and objects heavier than a bin all come up.
+int16_t draw(std::mt19937& rng, int kind, bool non_negative) {
+  switch (kind) {
+    case 0: return static_cast<int16_t>(rng() % 6);
+    case 1: return static_cast<int16_t>(rng() % 100);
+    case 2: return static_cast<int16_t>(non_negative ? rng() % 32768 : int(rng() % 65536) - 32768);
+    default: return static_cast<int16_t>(non_negative ? 20000 + rng() % 12768 : int(rng() % 2001) - 1000);
+  }
+}
+
+#ifdef KIT_SANITIZED
+const int rounds = 600;
+#else
+const int rounds = 3000;
+#endif
+
+TEST(Concurs, AgreesWithThePlainSearchOnRandomInputs) {
+  std::mt19937 rng(7);
+  test::scratch_dir dir;
+  for (int round = 0; round < rounds; ++round) {
+    int N = static_cast<int>(rng() % 11), P = static_cast<int>(rng() % 7);
+    // The plain search visits up to P^N leaves: full-size inputs are fewer.
+    if (std::pow(P, N) > 2e6 && round % 50 != 0) N = static_cast<int>(rng() % 8);
+    int kind = static_cast<int>(rng() % 4);
+    std::vector<int16_t> scores;
+    std::string in = std::to_string(N) + " " + std::to_string(P) + "\r\n";
+    for (int i = 0; i < N; ++i) {
+      scores.push_back(draw(rng, kind, false));
+      in += std::to_string(scores.back()) + " ";
+    }
+    dir.write("concurs.in", in);
+    dir.run("concurs");
+    ASSERT_EQ(dir.read("concurs.out"), plain::concurs(scores, P)) << in;
+  }
+}
+
+TEST(Banda, AgreesWithThePlainSearchOnRandomInputs) {
+  std::mt19937 rng(11);
+  test::scratch_dir dir;
+  int compared = 0;
+  while (compared < rounds) {
+    int N = static_cast<int>(rng() % 26);
+    int kind = static_cast<int>(rng() % 4);
+    int16_t Gmax = rng() % 10 == 0 ? draw(rng, 2, false) : static_cast<int16_t>(draw(rng, kind, true) * 2);
+    std::vector<int16_t> weights;
+    std::string in = std::to_string(N) + " " + std::to_string(Gmax) + "\r\n";
+    for (int i = 0; i < N; ++i) {
+      weights.push_back(draw(rng, kind, true));
+      in += std::to_string(weights.back()) + " ";
+    }
+    int expected = plain::banda(weights, Gmax, 3'000'000);
+    if (expected < 0) continue;  // too slow for the plain search: drawn again
+    dir.write("banda.in", in);
+    dir.run("banda");
+    ASSERT_EQ(dir.read("banda.out"), std::to_string(expected) + "\r\n") << in;
+    ++compared;
+  }
+}
+
+TEST(Concurs, WorstCaseAgreesWithThePlainSearch) {
+  std::vector<int16_t> scores = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11};
+  EXPECT_EQ(run_in_fresh_dir("concurs", "concurs.in", "10 6 1 2 3 4 5 6 7 8 9 11", "concurs.out"),
+            plain::concurs(scores, 6));
+}
+
+}  // namespace
