@@ -25,7 +25,7 @@ test: build
 bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKIT_BENCH=ON -DKIT_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
-	build-bench/bench/kit_bench
+	build-bench/bin/kit_bench
 
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON -DKIT_TESTS=OFF

@@ -4,6 +4,7 @@
 // smallest unevenness (the sum over all pairs of teams of the difference of
 // their totals) and, one line per team, its students' numbers. Every team must
 // have a member, at most 9. Sums are 16-bit signed, as in the original.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
@@ -23,6 +24,8 @@ int16_t P, N;
 echipa best_E[6], E[6];
 int16_t elev[10];
 int16_t folosite;  // teams used so far: teams 0..folosite-1, see calcul
+bool sume_exacte;  // scores 0 or more, so small that no 16-bit sum can wrap
+int ramas[11];     // ramas[k]: the total score of students k..N-1
 
 void citire() {
   kit::int16_input f("concurs.in");
@@ -32,6 +35,9 @@ void citire() {
   if (P < 0 || P > 6) kit::fail("concurs.in: " + std::to_string(P) + " teams, 0 to 6");
   for (auto& e : E) e = echipa{};
   for (int i = 0; i < N; ++i) elev[i] = f.next("score " + std::to_string(i + 1));
+  for (int k = N - 1; k >= 0; --k) ramas[k] = ramas[k + 1] + elev[k];
+  // A team total is at most the sum, and the unevenness at most 5 times it.
+  sume_exacte = std::all_of(elev, elev + N, [](int16_t x) { return x >= 0; }) && 5 * ramas[0] <= 32767;
 }
 
 [[noreturn]] void afisare() {
@@ -62,6 +68,29 @@ int Echipa_goala() {
   return 0;
 }
 
+// A lower bound on the unevenness of every completion of the current teams,
+// valid when scores are 0 or more and no sum wraps: totals only grow, and the
+// sum over pairs of differences, being convex and symmetric, is smallest when
+// the rest of the scores could be poured into the lowest teams up to one level.
+double cel_putin(int k) {
+  double g[6];
+  for (int i = 0; i < P; ++i) {  // insertion sort: at most six totals
+    int j = i;
+    for (; j > 0 && g[j - 1] > E[i].G; --j) g[j] = g[j - 1];
+    g[j] = E[i].G;
+  }
+  double level = 0, low_sum = 0;
+  int low = 0;
+  while (low < P) {
+    low_sum += g[low++];
+    level = (low_sum + ramas[k]) / low;
+    if (low == P || level <= g[low]) break;
+  }
+  double bound = 0;  // sorted totals x: the sum over pairs is the sum of (2m - P + 1) x[m]
+  for (int m = 0; m < P; ++m) bound += (2 * m - P + 1) * (m < low ? level : g[m]);
+  return bound;
+}
+
 // Places student k and the ones after it, teams tried in order, keeping the
 // first assignment in that order whose unevenness is the smallest.
 //
@@ -73,6 +102,8 @@ int Echipa_goala() {
 //   16-bit arithmetic too), so the first smallest one is numbered that way.
 // - When the teams still empty outnumber the students left, no completion
 //   gives every team a member.
+// - When no completion can be below best_suma (cel_putin), none can replace it:
+//   only a smaller unevenness does.
 void calcul(int k) {
   if (k == N) {
     if (Echipa_goala() == 1) return;
@@ -85,6 +116,8 @@ void calcul(int k) {
     return;
   }
   if (P - folosite > N - k) return;
+  // Unevenness is whole: a bound above best_suma - 1 means nothing better.
+  if (sume_exacte && cel_putin(k) > best_suma - 1 + 1e-6) return;
   int ultima = folosite < P ? folosite : P - 1;
   for (int j = 0; j <= ultima; ++j) {
     if (E[j].nr >= 9) continue;

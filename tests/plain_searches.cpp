@@ -117,14 +117,25 @@ std::string concurs(const std::vector<int16_t>& scores, int P) {
   return out;
 }
 
-int banda(const std::vector<int16_t>& weights, int16_t Gmax, long long budget) {
+namespace {
+band_search searched(const std::vector<int16_t>& weights, int16_t Gmax, long long budget) {
   band_search s;
   s.N = static_cast<int>(weights.size());
   s.Gmax = Gmax;
   s.budget = budget;
   for (int i = 0; i < s.N; ++i) s.obiect[i] = weights[i];
   s.pune(0);
+  return s;
+}
+}  // namespace
+
+int banda(const std::vector<int16_t>& weights, int16_t Gmax, long long budget) {
+  band_search s = searched(weights, Gmax, budget);
   return budget >= 0 && s.calls > budget ? -1 : s.nr_best;
+}
+
+long long banda_calls(const std::vector<int16_t>& weights, int16_t Gmax, long long budget) {
+  return searched(weights, Gmax, budget).calls;
 }
 
 }  // namespace plain

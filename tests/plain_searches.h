@@ -13,4 +13,7 @@ std::string concurs(const std::vector<int16_t>& scores, int P);
 // banda.out's number, or -1 when the search needs more than `budget` calls.
 int banda(const std::vector<int16_t>& weights, int16_t Gmax, long long budget = -1);
 
+// How many calls of pune the search makes, stopping at `budget`.
+long long banda_calls(const std::vector<int16_t>& weights, int16_t Gmax, long long budget);
+
 }  // namespace plain

@@ -1,0 +1,76 @@
+// Speed of every program. The team and band solvers are timed as whole
+// processes beside the plain searches (plain_concurs, plain_banda) on the same
+// worst inputs, in the same run; the averages solver and the checker run
+// in-process, on their largest real cases.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "fuzz/in_process.h"
+#include "tests/scratch.h"
+
+namespace {
+
+// Worst inputs: the team split with no even assignment, and band inputs that
+// make the plain search call pune billions of times (the last two found by
+// bench/banda_climb).
+const std::string concurs_worst = "10 6\n1 2 3 4 5 6 7 8 9 11\n";
+const std::vector<std::string> banda_worst = {
+    "25 60\n23 26 65 10 5 18 30 55 50 3 55 5 50 2 3 5 2 5 5 50 3 53 50 52 59\n",
+};
+
+void whole_process(benchmark::State& state, const std::string& program, const std::string& input_name,
+                   const std::string& input) {
+  test::scratch_dir dir;
+  dir.write(input_name, input);
+  for (auto _ : state) {
+    auto r = dir.run(program);
+    if (r.status != 0) state.SkipWithError(("exit status " + std::to_string(r.status)).c_str());
+  }
+}
+
+void BM_concurs(benchmark::State& s) { whole_process(s, "concurs", "concurs.in", concurs_worst); }
+void BM_plain_concurs(benchmark::State& s) { whole_process(s, "plain_concurs", "concurs.in", concurs_worst); }
+void BM_banda(benchmark::State& s) { whole_process(s, "banda", "banda.in", banda_worst[s.range(0)]); }
+void BM_plain_banda(benchmark::State& s) { whole_process(s, "plain_banda", "banda.in", banda_worst[s.range(0)]); }
+
+BENCHMARK(BM_concurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_concurs)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_banda)->DenseRange(0, 0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_banda)->DenseRange(0, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The whole averages search with its output: 9.5 and 10 gives 18 lines, 6.25
+// and 10 the largest answer, 5,942 lines.
+void BM_medii_search(benchmark::State& state) {
+  enter_scratch_dir();
+  write_file("medii.in", state.range(0) ? "6.25 10\r\n" : "9.5 10\r\n");
+  for (auto _ : state) run_medii();
+}
+BENCHMARK(BM_medii_search)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_verificator_5942_lines(benchmark::State& state) {
+  enter_scratch_dir();
+  write_file("medii.in", "6.25 10\r\n");
+  run_medii();
+  write_file("3.OK", read_file("medii.out"));
+  char prog[] = "verificator", test[] = "3", name[] = "ana";
+  char* argv[] = {prog, test, name, nullptr};
+  // The checker's console report goes to /dev/null while it is timed.
+  std::fflush(stdout);
+  int console = dup(1), null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  for (auto _ : state) run_verificator(3, argv);
+  std::fflush(stdout);
+  dup2(console, 1);
+  close(null);
+  close(console);
+}
+BENCHMARK(BM_verificator_5942_lines)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

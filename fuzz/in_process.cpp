@@ -1,0 +1,36 @@
+#include "fuzz/in_process.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "kit/exits.h"
+
+namespace kit {
+void termina(int status) {
+  std::fflush(stdout);
+  throw program_exit{status};
+}
+}  // namespace kit
+
+void enter_scratch_dir() {
+  static bool entered = false;
+  if (entered) return;
+  std::string tmpl = (std::filesystem::temp_directory_path() / "kit-inproc-XXXXXX").string();
+  if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0) std::abort();
+  entered = true;
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream all;
+  if (in) all << in.rdbuf();
+  return all.str();
+}

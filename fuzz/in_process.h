@@ -1,0 +1,22 @@
+#pragma once
+// Running a program's own code inside another process (a fuzz target, the
+// hill climber): kit::termina throws instead of ending the process, and the
+// program's files live in a private scratch directory.
+#include <string>
+
+struct program_exit {
+  int status;
+};
+
+// Creates a scratch directory once and makes it the working directory.
+void enter_scratch_dir();
+
+void write_file(const std::string& name, const std::string& bytes);
+std::string read_file(const std::string& name);  // "" when absent
+
+// Each runs one whole program on the files of the working directory, from a
+// fresh process-wide state, and returns its exit status.
+int run_medii();
+int run_verificator(int argc, char** argv);
+int run_concurs();
+int run_banda();
