@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,6 +23,19 @@ void enter_scratch_dir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "kit-inproc-XXXXXX").string();
   if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0) std::abort();
   entered = true;
+}
+
+quiet_fd::quiet_fd(int fd) : fd_(fd), saved_(dup(fd)) {
+  std::fflush(nullptr);
+  int null = open("/dev/null", O_WRONLY);
+  dup2(null, fd);
+  close(null);
+}
+
+quiet_fd::~quiet_fd() {
+  std::fflush(nullptr);
+  dup2(saved_, fd_);
+  close(saved_);
 }
 
 void write_file(const std::string& name, const std::string& bytes) {

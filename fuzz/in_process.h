@@ -11,6 +11,17 @@ struct program_exit {
 // Creates a scratch directory once and makes it the working directory.
 void enter_scratch_dir();
 
+// Sends a file descriptor (1 or 2) to /dev/null while it lives: the programs'
+// messages, not the fuzzer's own reports.
+class quiet_fd {
+ public:
+  explicit quiet_fd(int fd);
+  ~quiet_fd();
+
+ private:
+  int fd_, saved_;
+};
+
 void write_file(const std::string& name, const std::string& bytes);
 std::string read_file(const std::string& name);  // "" when absent
 

@@ -1,4 +1,5 @@
 // concurs' own code, run in-process from a fresh state.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>

@@ -123,4 +123,17 @@ run_result scratch_dir::run(const std::string& program, const std::vector<std::s
   return r;
 }
 
+run_result scratch_dir::run_measured(const std::string& program, const std::vector<std::string>& args,
+                                     long& peak_kb) const {
+  std::string report = file(".peak_rss");
+  setenv("PEAK_RSS_FILE", report.c_str(), 1);
+  std::vector<std::string> all{program_path(program)};
+  all.insert(all.end(), args.begin(), args.end());
+  run_result r = run(std::string(KIT_TEST_DIR) + "/peak_rss", all);
+  unsetenv("PEAK_RSS_FILE");
+  peak_kb = std::stol(read(".peak_rss"));
+  std::filesystem::remove(report);
+  return r;
+}
+
 }  // namespace test

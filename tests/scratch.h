@@ -30,6 +30,10 @@ class scratch_dir {
   run_result run(const std::string& program, const std::vector<std::string>& args = {},
                  const std::string& input = "") const;
 
+  // run(), also giving the program's peak resident memory in kilobytes.
+  run_result run_measured(const std::string& program, const std::vector<std::string>& args,
+                          long& peak_kb) const;
+
  private:
   std::string path_;
 };

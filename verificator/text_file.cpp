@@ -1,5 +1,6 @@
 #include "verificator/text_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -56,8 +57,16 @@ bool text_file::eof() {
 
 std::string text_file::read_line(size_t longest) {
   std::string line;
-  for (int c; (c = peek()) >= 0 && c != cr && c != ctrl_z; ++pos_)
-    if (line.size() < longest) line += static_cast<char>(c);
+  while (peek() >= 0) {  // a buffer-full at a time, up to the line end
+    const unsigned char* from = buf_ + pos_;
+    const unsigned char* end = buf_ + len_;
+    const unsigned char* stop = from;
+    while (stop != end && *stop != cr && *stop != ctrl_z) ++stop;
+    size_t kept = std::min(longest - line.size(), static_cast<size_t>(stop - from));
+    line.append(reinterpret_cast<const char*>(from), kept);
+    pos_ += static_cast<size_t>(stop - from);
+    if (stop != end) break;
+  }
   if (peek() == cr) {
     ++pos_;
     if (peek() == lf) ++pos_;
