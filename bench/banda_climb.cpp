@@ -2,7 +2,7 @@
 // capacity) at a time and keeps the change when the search gets no faster.
 //
 //   banda_climb plain SECONDS SEED   maximise the plain search's calls of pune
-//   banda_climb fast SECONDS SEED    maximise banda's own running time
+//   banda_climb fast SECONDS SEED    maximise the states banda's memo keeps
 //
 // Prints the best input found, in banda.in form.
 #include <chrono>
@@ -34,9 +34,8 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 double cost(const input& in, bool plain) {
   if (plain) return static_cast<double>(plain::banda_calls(in.w, in.Gmax, 4'000'000'000LL));
   write_file("banda.in", in.text());
-  auto start = std::chrono::steady_clock::now();
   run_banda();
-  return seconds_since(start);
+  return static_cast<double>(banda_states_kept());
 }
 
 }  // namespace

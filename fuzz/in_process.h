@@ -31,3 +31,4 @@ int run_medii();
 int run_verificator(int argc, char** argv);
 int run_concurs();
 int run_banda();
+long banda_states_kept();  // after run_banda: the states its memo holds

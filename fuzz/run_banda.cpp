@@ -35,3 +35,10 @@ int run_banda() {
     return e.status;
   }
 }
+
+long banda_states_kept() {
+  long kept = 0;
+  for (auto& level : explorate)
+    for (auto& staircase : level) kept += static_cast<long>(staircase.size());
+  return kept;
+}

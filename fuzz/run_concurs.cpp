@@ -28,6 +28,8 @@ int run_concurs() {
   for (auto& e : best_E) e = echipa{};
   for (auto& e : E) e = echipa{};
   for (auto& s : elev) s = 0;
+  for (auto& r : ramas) r = 0;
+  sume_exacte = false;
   try {
     concurs_main();
   } catch (const program_exit& e) {

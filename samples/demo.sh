@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The kit's main job on the bundled samples, in a scratch directory:
+# the three averages solvers, the checker, the team and band solvers, and a
+# whole sample contest graded with tools/evalueaza.
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+samples=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+show() { awk -v n="${2:-5}" 'NR <= n { sub(/\r$/, ""); print }' "$1"; }  # CR LF shown as lines
+
+echo "== The averages solvers"
+for input in "9.5 10" "10 10" "10 9" "6.25 10"; do
+  printf '%s\r\n' "$input" > medii.in
+  for solver in medii noteflux notesuma; do "$bin/$solver"; cp medii.out "answer.$solver"; done
+  if cmp -s answer.medii answer.noteflux && cmp -s answer.medii answer.notesuma; then
+    same="the three agree"
+  else
+    same="THEY DIFFER"
+  fi
+  echo "-- medii.in: $input   ($(wc -l < medii.out) lines, $same)"
+  show medii.out 3
+done
+
+echo
+echo "== The checker: test 1 (9.5 and 10), a correct and a faulty answer"
+mkdir check && cd check
+printf '9.5 10\r\n' > medii.in
+"$bin/medii" && cp medii.out 1.OK
+"$bin/verificator" 1 ana
+head -n 9 1.OK > medii.out
+"$bin/verificator" 1 bogdan
+printf '9 9 9 \r\n' > medii.out
+"$bin/verificator" 1 cristi
+echo "-- PUNCTAJ.TXT:"
+show PUNCTAJ.TXT
+cd ..
+
+echo
+echo "== concurs: $(tr -d '\r' < "$samples/concurs.in" | tr '\n' ' ')"
+cp "$samples/concurs.in" . && "$bin/concurs" && show concurs.out 10
+echo "== banda: $(tr -d '\r' < "$samples/banda.in" | tr '\n' ' ')"
+cp "$samples/banda.in" . && "$bin/banda" && show banda.out
+
+echo
+echo "== A whole contest: 4 tests, the three kit solvers, a wrong one and one that never ends"
+cp -r "$samples/contest" contest
+cp "$bin/medii" "$bin/noteflux" "$bin/notesuma" contest/concurenti/
+export KIT_BIN="$bin"
+"$samples/../tools/evalueaza" references contest/teste
+"$samples/../tools/evalueaza" grade contest/teste contest/concurenti --results contest/rezultate --verdicts
+echo "-- contest/rezultate/rezultate.csv:"
+cat contest/rezultate/rezultate.csv
