@@ -21,6 +21,10 @@ namespace {
 const std::string concurs_worst = "10 6\n1 2 3 4 5 6 7 8 9 11\n";
 const std::vector<std::string> banda_worst = {
     "25 60\n23 26 65 10 5 18 30 55 50 3 55 5 50 2 3 5 2 5 5 50 3 53 50 52 59\n",
+    "25 23876\n3113 20544 15787 13940 11950 7022 2067 20096 10840 9928 8699 16282 2349 17074 16092 "
+    "6219 6088 258 14315 752 6009 11815 23594 13982 15379\n",
+    "25 27013\n13318 24418 16599 2450 2214 20182 1736 2904 18197 963 375 1016 2009 4679 2195 24683 "
+    "17473 19126 25399 7098 12203 25203 19731 11834 15233\n",
 };
 
 void whole_process(benchmark::State& state, const std::string& program, const std::string& input_name,
@@ -40,8 +44,8 @@ void BM_plain_banda(benchmark::State& s) { whole_process(s, "plain_banda", "band
 
 BENCHMARK(BM_concurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain_concurs)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_banda)->DenseRange(0, 0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_plain_banda)->DenseRange(0, 0)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_banda)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_banda)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The whole averages search with its output: 9.5 and 10 gives 18 lines, 6.25
 // and 10 the largest answer, 5,942 lines.

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <random>
+#include <sstream>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -198,6 +200,51 @@ TEST(Banda, AgreesWithThePlainSearchOnRandomInputs) {
     dir.run("banda");
     ASSERT_EQ(dir.read("banda.out"), std::to_string(expected) + "\r\n") << in;
     ++compared;
+  }
+}
+
+// The smallest bin count by brute force over states: for every object, each
+// distinct pair of loads reached, with the fewest closed bins that reach it.
+int fewest_bins(const std::vector<int16_t>& weights, int Gmax) {
+  std::unordered_map<uint32_t, int> level{{0, 0}};
+  for (int w : weights) {
+    std::unordered_map<uint32_t, int> next;
+    auto reach = [&](int a, int b, int closed) {
+      uint32_t key = static_cast<uint32_t>(std::min(a, b)) << 16 | static_cast<uint32_t>(std::max(a, b));
+      auto [it, fresh] = next.emplace(key, closed);
+      if (!fresh && closed < it->second) it->second = closed;
+    };
+    for (auto [key, closed] : level) {
+      int a = static_cast<int>(key >> 16), b = static_cast<int>(key & 0xFFFF);
+      if (a + w <= Gmax) reach(a + w, b, closed);
+      if (b + w <= Gmax) reach(a, b + w, closed);
+      reach(w, b, closed + 1);
+      reach(a, w, closed + 1);
+    }
+    level.swap(next);
+  }
+  int best = 999;
+  for (auto [key, closed] : level) best = std::min(best, closed + 2);
+  return best;
+}
+
+// Inputs on which the plain search calls pune billions of times (6 s to 41 s).
+TEST(Banda, WorstCasesAgreeWithABruteForceOverStates) {
+  const char* worst[] = {
+      "25 60 23 26 65 10 5 18 30 55 50 3 55 5 50 2 3 5 2 5 5 50 3 53 50 52 59",
+      "25 23876 3113 20544 15787 13940 11950 7022 2067 20096 10840 9928 8699 16282 2349 17074 16092 "
+      "6219 6088 258 14315 752 6009 11815 23594 13982 15379",
+      "25 27013 13318 24418 16599 2450 2214 20182 1736 2904 18197 963 375 1016 2009 4679 2195 24683 "
+      "17473 19126 25399 7098 12203 25203 19731 11834 15233"};
+  for (const char* in : worst) {
+    std::istringstream words(in);
+    int N, Gmax;
+    words >> N >> Gmax;
+    std::vector<int16_t> weights(static_cast<size_t>(N));
+    for (auto& w : weights) words >> w;
+    EXPECT_EQ(run_in_fresh_dir("banda", "banda.in", in, "banda.out"),
+              std::to_string(fewest_bins(weights, Gmax)) + "\r\n")
+        << in;
   }
 }
 
