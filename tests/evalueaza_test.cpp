@@ -28,6 +28,10 @@ struct contest {
     fs::permissions(dir.file("concurenti/" + name), fs::perms::owner_all);
   }
   test::run_result evalueaza(std::vector<std::string> args) const {
+#ifdef KIT_SANITIZED
+    // Sanitized programs reserve terabytes of address space: no memory limit for them.
+    if (args[0] == "grade") args.insert(args.end(), {"--memory", "0"});
+#endif
     args.insert(args.begin(), {"KIT_BIN=" + std::string(KIT_BIN_DIR), "python3",
                                std::string(KIT_SOURCE_DIR) + "/tools/evalueaza"});
     return dir.run("/usr/bin/env", args);
