@@ -110,29 +110,43 @@ TEST(HostileInput, HugeInputFilesForEverySolver) {
   EXPECT_EQ(dir.run("verificator", {"3", "ana"}).out, header + "5 *** OK ***\n");
 }
 
-// Permissions do not hold root back, so these run only for other users.
+// Permissions do not hold root back: as root the programs run as nobody.
+test::run_result run_unprivileged(const test::scratch_dir& dir, const std::string& program) {
+  if (geteuid() != 0) return dir.run(program);
+  return dir.run("/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups",
+                                      test::program_path(program)});
+}
+
 TEST(HostileInput, UnreadableInputAndUnwritableOutput) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads and writes files whatever their permissions";
   namespace fs = std::filesystem;
   test::scratch_dir dir;
+  fs::permissions(dir.path(), fs::perms::all);
   dir.write("concurs.in", "3 2 1 2 3");
   fs::permissions(dir.file("concurs.in"), fs::perms::none);
-  auto r = dir.run("concurs");
+  auto r = run_unprivileged(dir, "concurs");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "concurs: concurs.in: cannot read: Permission denied\n");
-  fs::permissions(dir.file("concurs.in"), fs::perms::owner_read);
+  fs::permissions(dir.file("concurs.in"), fs::perms::owner_read | fs::perms::others_read);
   dir.write("concurs.out", "old\r\n");
-  fs::permissions(dir.file("concurs.out"), fs::perms::owner_read);
-  r = dir.run("concurs");
+  fs::permissions(dir.file("concurs.out"), fs::perms::owner_read | fs::perms::others_read);
+  r = run_unprivileged(dir, "concurs");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "concurs: concurs.out: cannot create: Permission denied\n");
+  EXPECT_EQ(dir.read("concurs.out"), "old\r\n");
+
   dir.write("medii.in", "10 10");
-  fs::permissions(dir.path(), fs::perms::owner_read | fs::perms::owner_exec);
+  fs::permissions(dir.file("medii.in"), fs::perms::all);
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
   for (const char* solver : {"medii", "noteflux", "notesuma"}) {
-    r = dir.run(solver);
+    r = run_unprivileged(dir, solver);
     EXPECT_EQ(r.status, 1) << solver;
-    EXPECT_NE(r.err.find("medii.out: cannot create: Permission denied"), std::string::npos);
+    EXPECT_EQ(r.err, std::string(solver) + ": medii.out: cannot create: Permission denied\n");
   }
+  fs::permissions(dir.file("medii.in"), fs::perms::none);  // unreadable: answered as empty
+  fs::permissions(dir.path(), fs::perms::all);
+  r = run_unprivileged(dir, "medii");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.err.find("medii.in: cannot read (Permission denied)"), std::string::npos) << r.err;
 }
 
 TEST(HostileInput, DirectoriesInPlaceOfInputFiles) {
