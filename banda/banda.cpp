@@ -20,6 +20,11 @@ int16_t Gmax;
 int16_t N;
 int16_t obiect[25];
 
+// For the bound in pune: of the objects k..N-1, the total weight of those that
+// fit an empty bin, and the number of those that do not.
+int32_t rest_usoare[26];
+int16_t rest_grele[26];
+
 // Weights are 0 or more, so every load lies in 0..32767: a fitting load is at
 // most Gmax, a new bin holds one weight, and G + w is compared in int.
 void citire() {
@@ -33,6 +38,21 @@ void citire() {
       kit::fail("banda.in: weight " + std::to_string(i + 1) + " is " + std::to_string(obiect[i]) +
                 ", weights cannot be negative");
   }
+  for (int k = N - 1; k >= 0; --k) {
+    bool fits = obiect[k] <= Gmax;
+    rest_usoare[k] = rest_usoare[k + 1] + (fits ? obiect[k] : 0);
+    rest_grele[k] = static_cast<int16_t>(rest_grele[k + 1] + !fits);
+  }
+}
+
+// The fewest bins still to be closed on any continuation from object k. An
+// object heavier than Gmax goes alone into a new bin, which then takes nothing
+// more; the others need room: what the open bins have left, plus Gmax for each
+// new bin. A closed bin's room is lost, so this never overestimates.
+int inchideri_minime(int k) {
+  int room = (G1 <= Gmax ? Gmax - G1 : 0) + (G2 <= Gmax ? Gmax - G2 : 0);
+  int missing = rest_usoare[k] - room;
+  return rest_grele[k] + (missing > 0 ? (missing + Gmax - 1) / Gmax : 0);
 }
 
 void afisare() {
@@ -90,6 +110,7 @@ void pune(int k) {
     nr_best = static_cast<int16_t>(nr + 2);
     return;
   }
+  if (nr + 2 + inchideri_minime(k) >= nr_best) return;
   int16_t mic = G1 < G2 ? G1 : G2, mare = G1 < G2 ? G2 : G1;
   if (acoperita(k, mic, mare)) return;
   exploreaza(k, mic, mare);
