@@ -11,20 +11,8 @@
 #include "tests/plain_searches.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  enter_scratch_dir();
-  std::string in(reinterpret_cast<const char*>(data), size);
-  write_file("banda.in", in);
-  std::remove("banda.out");
-  int status;
-  {
-    quiet_fd messages(2);
-    status = run_banda();
-  }
-  std::string out = read_file("banda.out");
-  if (status != 0) {
-    if (status != 1 || !out.empty()) std::abort();
-    return 0;
-  }
+  std::string in(reinterpret_cast<const char*>(data), size), out;
+  if (!run_solver(run_banda, "banda.in", "banda.out", in, out)) return 0;
   std::istringstream words(in);
   int N = 0, Gmax = 0;
   words >> N >> Gmax;

@@ -12,20 +12,8 @@
 #include "tests/plain_searches.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  enter_scratch_dir();
-  std::string in(reinterpret_cast<const char*>(data), size);
-  write_file("concurs.in", in);
-  std::remove("concurs.out");
-  int status;
-  {
-    quiet_fd messages(2);
-    status = run_concurs();
-  }
-  std::string out = read_file("concurs.out");
-  if (status != 0) {
-    if (status != 1 || !out.empty()) std::abort();
-    return 0;
-  }
+  std::string in(reinterpret_cast<const char*>(data), size), out;
+  if (!run_solver(run_concurs, "concurs.in", "concurs.out", in, out)) return 0;
   std::istringstream words(in);
   int N = 0, P = 0;
   words >> N >> P;

@@ -48,3 +48,18 @@ std::string read_file(const std::string& name) {
   if (in) all << in.rdbuf();
   return all.str();
 }
+
+bool run_solver(int (*program)(), const std::string& in_name, const std::string& out_name,
+                const std::string& input, std::string& output) {
+  enter_scratch_dir();
+  write_file(in_name, input);
+  std::remove(out_name.c_str());
+  int status;
+  {
+    quiet_fd messages(2);
+    status = program();
+  }
+  output = read_file(out_name);
+  if (status != 0 && (status != 1 || !output.empty())) std::abort();
+  return status == 0;
+}

@@ -25,6 +25,12 @@ class quiet_fd {
 void write_file(const std::string& name, const std::string& bytes);
 std::string read_file(const std::string& name);  // "" when absent
 
+// Runs a checked solver (run_concurs, run_banda) on `input` as its input file,
+// quietly. Refused input must end with status 1 and leave no output: then
+// false. Otherwise the output file's bytes go to `output`, and true.
+bool run_solver(int (*program)(), const std::string& in_name, const std::string& out_name,
+                const std::string& input, std::string& output);
+
 // Each runs one whole program on the files of the working directory, from a
 // fresh process-wide state, and returns its exit status.
 int run_medii();

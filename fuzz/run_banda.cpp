@@ -29,6 +29,8 @@ int run_banda() {
   for (auto& level : explorate)
     for (auto& staircase : level) staircase.clear();
   for (auto& bits : nr_explorate) bits = 0;
+  for (auto& rest : rest_usoare) rest = 0;
+  for (auto& rest : rest_grele) rest = 0;
   try {
     return banda_main();
   } catch (const program_exit& e) {
