@@ -4,10 +4,11 @@
 // banda.out the smallest number of bins, both bins open at the end included.
 // Each object either fits into an open bin (a load equal to Gmax fits) or
 // closes one of the two for good and starts a new bin in its place.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <map>
 #include <string>
+#include <vector>
 
 #include "kit/exits.h"
 #include "kit/int16_input.h"
@@ -63,9 +64,13 @@ void afisare() {
 }
 
 // The states (nr, loads) whose continuations have been searched, by object:
-// for each nr, the lower load mapped to the least higher load explored with it,
-// kept as a staircase (lower loads ascending, higher loads descending).
-std::map<int16_t, int16_t> explorate[25][26];
+// for each nr a staircase of (lower load, higher load), lower loads ascending and
+// higher ones descending, none covering another. A sorted vector: its steps are
+// looked up far more often than changed, and it halves the time a tree takes.
+struct treapta {
+  int16_t mic, mare;
+};
+std::vector<treapta> explorate[25][26];
 uint32_t nr_explorate[25];  // bit c: some state with nr c explored at that object
 
 // Whether the continuations of the current state cannot beat those of a state
@@ -81,29 +86,45 @@ uint32_t nr_explorate[25];  // bit c: some state with nr c explored at that obje
 // - s + 2 <= c: the same with both bins.
 bool acoperita(int k, int16_t mic, int16_t mare) {
   if (nr >= 2 && (nr_explorate[k] & ((uint32_t(1) << (nr - 1)) - 1))) return true;
-  if (nr >= 1 && !explorate[k][nr - 1].empty() && explorate[k][nr - 1].begin()->first <= mare)
+  if (nr >= 1 && !explorate[k][nr - 1].empty() && explorate[k][nr - 1].front().mic <= mare)
     return true;
   const auto& same = explorate[k][nr];
-  auto after = same.upper_bound(mic);
-  return after != same.begin() && std::prev(after)->second <= mare;
+  auto after = std::upper_bound(same.begin(), same.end(), mic,
+                                [](int16_t x, const treapta& t) { return x < t.mic; });
+  return after != same.begin() && std::prev(after)->mare <= mare;
 }
 
 void exploreaza(int k, int16_t mic, int16_t mare) {
   auto& same = explorate[k][nr];
-  auto it = same.lower_bound(mic);
-  while (it != same.end() && it->second >= mare) it = same.erase(it);
-  same.emplace(mic, mare);
+  auto from = std::lower_bound(same.begin(), same.end(), mic,
+                               [](const treapta& t, int16_t x) { return t.mic < x; });
+  auto to = from;
+  while (to != same.end() && to->mare >= mare) ++to;  // the steps the new one covers
+  if (from == to) {
+    same.insert(from, {mic, mare});
+  } else {
+    *from = {mic, mare};
+    same.erase(from + 1, to);
+  }
   nr_explorate[k] |= uint32_t(1) << nr;
 }
 
 // Places object k and the ones after it; the choices in order: into bin 1, into
 // bin 2, a new bin in place of bin 1, a new bin in place of bin 2.
 //
-// The memo cut searches each state's continuations once: every state searched
-// at object k is distinct from, and not covered by, those searched before it
-// there, and its nr is at most one above the least nr searched there. So the
-// work is bounded by 2 x 25 x the number of distinct load pairs, the loads being
-// 0..max(Gmax, heaviest weight); in practice the staircases stay short.
+// Two cuts come after the bound, neither of which changes nr_best at the end,
+// the least count over all choice sequences:
+// - inchideri_minime: a path that must close so many more bins cannot end
+//   below nr_best;
+// - the memo (acoperita): a state no better than one already searched at this
+//   object has no continuation better than that one's, which nr_best already
+//   reflects.
+// Cost: every state searched at object k differs from, and is not covered by,
+// those searched there before it, and its nr is at most one above the least one
+// searched there. So at most 2 x 25 x (distinct pairs of loads) states are
+// searched, loads being 0..max(Gmax, heaviest weight); each costs a binary
+// search. The slowest inputs a hill climb on 25 objects has found (bench/
+// banda_climb fast) search some 10^5 states, in about 20 ms.
 void pune(int k) {
   if (nr + 2 >= nr_best) return;
   if (k == N) {

@@ -1,7 +1,9 @@
 // banda's own code, run in-process from a fresh state.
 #include <cerrno>
 #include <cstdint>
+#include <algorithm>
 #include <map>
+#include <vector>
 #include <string>
 
 #include "fuzz/in_process.h"
