@@ -109,6 +109,28 @@ void exploreaza(int k, int16_t mic, int16_t mare) {
   nr_explorate[k] |= uint32_t(1) << nr;
 }
 
+void pune(int k);
+
+// Object k into the open bin of load G, if it fits.
+void in_cutie(int16_t& G, int16_t w, int k) {
+  if (G + w <= Gmax) {
+    G = static_cast<int16_t>(G + w);
+    pune(k + 1);
+    G = static_cast<int16_t>(G - w);
+  }
+}
+
+// The open bin of load G closed for good, and a new one started with object k
+// in its place, whether or not the object would have fitted.
+void cutie_noua(int16_t& G, int16_t w, int k) {
+  nr++;
+  int16_t Gaux = G;
+  G = w;
+  pune(k + 1);
+  G = Gaux;
+  nr--;
+}
+
 // Places object k and the ones after it; the choices in order: into bin 1, into
 // bin 2, a new bin in place of bin 1, a new bin in place of bin 2.
 //
@@ -137,30 +159,10 @@ void pune(int k) {
   exploreaza(k, mic, mare);
 
   int16_t w = obiect[k];
-  if (G1 + w <= Gmax) {
-    G1 = static_cast<int16_t>(G1 + w);
-    pune(k + 1);
-    G1 = static_cast<int16_t>(G1 - w);
-  }
-  if (G2 + w <= Gmax) {
-    G2 = static_cast<int16_t>(G2 + w);
-    pune(k + 1);
-    G2 = static_cast<int16_t>(G2 - w);
-  }
-  int16_t Gaux;
-  nr++;
-  Gaux = G1;
-  G1 = w;
-  pune(k + 1);
-  G1 = Gaux;
-  nr--;
-
-  nr++;
-  Gaux = G2;
-  G2 = w;
-  pune(k + 1);
-  G2 = Gaux;
-  nr--;
+  in_cutie(G1, w, k);
+  in_cutie(G2, w, k);
+  cutie_noua(G1, w, k);
+  cutie_noua(G2, w, k);
 }
 
 int main() {
