@@ -146,7 +146,7 @@ void cutie_noua(int16_t& G, int16_t w, int k) {
 // searched there. So at most 2 x 25 x (distinct pairs of loads) states are
 // searched, loads being 0..max(Gmax, heaviest weight); each costs a binary
 // search. The slowest inputs a hill climb on 25 objects has found (bench/
-// banda_climb fast) search some 10^5 states, in about 20 ms.
+// banda_climb fast) keep some 7 x 10^4 states and take about 30 ms.
 void pune(int k) {
   if (nr + 2 >= nr_best) return;
   if (k == N) {

@@ -16,7 +16,7 @@
 namespace {
 
 // Worst inputs: the team split with no even assignment, and band inputs that
-// make the plain search call pune billions of times (the last two found by
+// make the plain search call pune billions of times (the last three found by
 // bench/banda_climb).
 const std::string concurs_worst = "10 6\n1 2 3 4 5 6 7 8 9 11\n";
 const std::vector<std::string> banda_worst = {
@@ -25,6 +25,9 @@ const std::vector<std::string> banda_worst = {
     "6219 6088 258 14315 752 6009 11815 23594 13982 15379\n",
     "25 27013\n13318 24418 16599 2450 2214 20182 1736 2904 18197 963 375 1016 2009 4679 2195 24683 "
     "17473 19126 25399 7098 12203 25203 19731 11834 15233\n",
+    // The slowest found for the kit's own banda (banda_climb fast).
+    "25 29697\n6114 3358 24192 2147 1973 626 1721 1493 709 70 4243 918 3239 143 697 526 199 442 6 "
+    "9525 6216 6462 14073 40 27128\n",
 };
 
 void whole_process(benchmark::State& state, const std::string& program, const std::string& input_name,
@@ -44,8 +47,8 @@ void BM_plain_banda(benchmark::State& s) { whole_process(s, "plain_banda", "band
 
 BENCHMARK(BM_concurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain_concurs)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_banda)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_plain_banda)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_banda)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_plain_banda)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The whole averages search with its output: 9.5 and 10 gives 18 lines, 6.25
 // and 10 the largest answer, 5,942 lines.

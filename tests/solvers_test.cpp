@@ -228,14 +228,17 @@ int fewest_bins(const std::vector<int16_t>& weights, int Gmax) {
   return best;
 }
 
-// Inputs on which the plain search calls pune billions of times (6 s to 41 s).
+// Inputs on which the plain search calls pune billions of times (3 s to 37 s).
 TEST(Banda, WorstCasesAgreeWithABruteForceOverStates) {
   const char* worst[] = {
       "25 60 23 26 65 10 5 18 30 55 50 3 55 5 50 2 3 5 2 5 5 50 3 53 50 52 59",
       "25 23876 3113 20544 15787 13940 11950 7022 2067 20096 10840 9928 8699 16282 2349 17074 16092 "
       "6219 6088 258 14315 752 6009 11815 23594 13982 15379",
       "25 27013 13318 24418 16599 2450 2214 20182 1736 2904 18197 963 375 1016 2009 4679 2195 24683 "
-      "17473 19126 25399 7098 12203 25203 19731 11834 15233"};
+      "17473 19126 25399 7098 12203 25203 19731 11834 15233",
+      // and the slowest found for the kit's own banda
+      "25 29697 6114 3358 24192 2147 1973 626 1721 1493 709 70 4243 918 3239 143 697 526 199 442 6 "
+      "9525 6216 6462 14073 40 27128"};
   for (const char* in : worst) {
     std::istringstream words(in);
     int N, Gmax;
