@@ -19,12 +19,12 @@ for input in "9.5 10" "10 10" "10 9" "6.25 10"; do
   else
     same="THEY DIFFER"
   fi
-  echo "-- medii.in: $input   ($(wc -l < medii.out) lines, $same)"
+  echo "-- medii.in: $input   (lines: $(wc -l < medii.out), $same)"
   show medii.out 3
 done
 
 echo
-echo "== The checker: test 1 (9.5 and 10), a correct and a faulty answer"
+echo "== The checker: test 1 (9.5 and 10), a correct, a short and a wrong answer"
 mkdir check && cd check
 printf '9.5 10\r\n' > medii.in
 "$bin/medii" && cp medii.out 1.OK
