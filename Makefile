@@ -30,7 +30,7 @@ bench:
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON -DKIT_TESTS=OFF
 	cmake --build build-fuzz -j $(JOBS)
-	fuzz/run.sh build-fuzz/fuzz $(FUZZ_SECONDS)
+	fuzz/run.sh build-fuzz/bin $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN) build-bench build-fuzz

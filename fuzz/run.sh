@@ -7,11 +7,15 @@ bin=$1
 seconds=${2:-60}
 here=$(cd "$(dirname "$0")" && pwd)
 for target in real6_text text_file verificator medii concurs banda; do
+  fuzzer=$bin/fuzz_$target
+  [ -x "$fuzzer" ] || { echo "fuzz/run.sh: $fuzzer not found" >&2; exit 1; }
   corpus=$here/corpus/$target
   work=$(mktemp -d)
   echo "== fuzz_$target for ${seconds}s"
-  "$bin/fuzz_$target" -max_total_time="$seconds" -max_len=4096 -timeout=10 \
-    -print_final_stats=1 "$work" "$corpus" 2>&1 | grep -E "^(stat::number_of_executed_units|#[0-9]+ +DONE)|ERROR|SUMMARY" || true
-  "$bin/fuzz_$target" -merge=1 "$corpus" "$work" >/dev/null 2>&1 || true
+  # A finding makes the fuzzer exit non-zero, and this script with it.
+  "$fuzzer" -max_total_time="$seconds" -max_len=4096 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$here/../fuzz-finding-$target-" "$work" "$corpus" 2>&1 |
+    grep -E "^stat::number_of_executed_units|ERROR|SUMMARY|deadly|Test unit written"
+  "$fuzzer" -merge=1 "$corpus" "$work" >/dev/null 2>&1
   rm -rf "$work"
 done
