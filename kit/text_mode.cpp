@@ -67,15 +67,19 @@ crlf_filebuf::~crlf_filebuf() { close(); }
 
 bool crlf_filebuf::open(const char* name) {
   fd_ = open_for_writing(name, "w");
-  failed_ = false;
-  return fd_ >= 0;
+  failed_ = fd_ < 0;
+  error_ = failed_ ? errno : 0;
+  return !failed_;
 }
 
 bool crlf_filebuf::flush_area() {
   std::string out;
   append_crlf(out, std::string_view(pbase(), static_cast<size_t>(pptr() - pbase())));
   setp(area_, area_ + sizeof area_);
-  if (fd_ < 0 || !write_all(fd_, out)) failed_ = true;
+  if (!failed_ && (fd_ < 0 || !write_all(fd_, out))) {
+    failed_ = true;
+    error_ = fd_ < 0 ? EBADF : errno;
+  }
   return !failed_;
 }
 
@@ -90,7 +94,10 @@ int crlf_filebuf::sync() { return flush_area() ? 0 : -1; }
 bool crlf_filebuf::close() {
   if (fd_ < 0) return false;
   bool ok = flush_area();
-  if (::close(fd_) != 0) ok = false;
+  if (::close(fd_) != 0 && ok) {
+    ok = false;
+    error_ = errno;
+  }
   fd_ = -1;
   return ok;
 }

@@ -28,6 +28,7 @@ class crlf_filebuf : public std::streambuf {
   bool open(const char* name);  // creates or truncates
   bool close();                 // false when a write or the close failed
   bool is_open() const { return fd_ >= 0; }
+  int error() const { return error_; }  // errno of the last failure, 0 if none
 
  protected:
   int_type overflow(int_type c) override;
@@ -37,6 +38,7 @@ class crlf_filebuf : public std::streambuf {
   bool flush_area();
   int fd_ = -1;
   bool failed_ = false;
+  int error_ = 0;
   char area_[4096];
 };
 
@@ -46,6 +48,7 @@ class text_ofstream : public std::ostream {
  public:
   explicit text_ofstream(const char* name);
   bool is_open() const { return buf_.is_open(); }
+  int error() const { return buf_.error(); }  // why opening or writing failed
   void close();
 
  private:

@@ -20,7 +20,7 @@ void afiseaza(int k) {
 }
 
 int main() {
-  if (!g.is_open()) kit::fail_file("medii.out", "cannot create", errno);
+  if (!g.is_open()) kit::fail_file("medii.out", "cannot create", g.error());
   kit::warn_if_unreadable("medii.in");
   // A failed extraction stores nothing and fails the stream, so the values not
   // read stay 0, as for a missing medii.in.
@@ -28,6 +28,6 @@ int main() {
   cauta();
   if (!GASIT) g << "NU" << endl;
   g.close();
-  if (!g) kit::fail_file("medii.out", "cannot write", errno);
+  if (!g) kit::fail_file("medii.out", "cannot write", g.error());
   return 0;
 }

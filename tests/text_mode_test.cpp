@@ -65,6 +65,7 @@ TEST(TextMode, OpenFailuresAndWriteFailuresAreReported) {
   kit::text_ofstream bad(dir.path().c_str());
   EXPECT_FALSE(bad.is_open());
   EXPECT_TRUE(bad.fail());
+  EXPECT_EQ(bad.error(), EISDIR);
 
   FILE* full = kit::fopen_text("/dev/full", "w");
   ASSERT_NE(full, nullptr);
@@ -73,6 +74,7 @@ TEST(TextMode, OpenFailuresAndWriteFailuresAreReported) {
   kit::text_ofstream full_stream("/dev/full");
   full_stream << "x" << std::endl;
   EXPECT_TRUE(full_stream.bad());
+  EXPECT_EQ(full_stream.error(), ENOSPC);
 }
 
 }  // namespace
