@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kit {
 
@@ -16,14 +18,26 @@ void fail_file(const char* file, const char* what, int err) {
   fail(std::string(file) + ": " + what + ": " + std::strerror(err));
 }
 
-FILE* open_for_reading(const char* name) {
-  FILE* file = std::fopen(name, "r");
-  if (!file) return nullptr;
+int open_readable(const char* name) {
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat info;
-  if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
-    std::fclose(file);
+  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
     errno = EISDIR;
-    return nullptr;
+    return -1;
+  }
+  return fd;
+}
+
+FILE* open_for_reading(const char* name) {
+  int fd = open_readable(name);
+  if (fd < 0) return nullptr;
+  FILE* file = fdopen(fd, "r");
+  if (!file) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
   }
   return file;
 }

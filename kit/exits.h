@@ -16,8 +16,11 @@ namespace kit {
 // fail() with "<file>: <what>: <reason from errno>".
 [[noreturn]] void fail_file(const char* file, const char* what, int err);
 
-// Opens an existing file for reading; nullptr with errno set when it cannot be
-// opened or is a directory (which fopen alone would accept on this platform).
+// Opens an existing file for reading as a descriptor; -1 with errno set when it
+// cannot be opened or is a directory (which open alone accepts on this platform).
+int open_readable(const char* name);
+
+// open_readable as a FILE*; nullptr with errno set.
 FILE* open_for_reading(const char* name);
 
 // Closes a file the program wrote; a write or close that failed ends the run

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+#include "kit/exits.h"
 
 namespace {
 constexpr int ctrl_z = 26, cr = 13, lf = 10;
@@ -12,17 +12,9 @@ constexpr int ctrl_z = 26, cr = 13, lf = 10;
 
 bool text_file::open(const char* name) {
   close();
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat info;
-  if (fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    errno = EISDIR;
-    return false;
-  }
-  fd_ = fd;
+  fd_ = kit::open_readable(name);
   owns_ = true;
-  return true;
+  return fd_ >= 0;
 }
 
 void text_file::open_stdin() {
