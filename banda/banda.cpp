@@ -4,30 +4,52 @@
 // banda.out the smallest number of bins, both bins open at the end included.
 // Each object either fits into an open bin (a load equal to Gmax fits) or
 // closes one of the two for good and starts a new bin in its place.
+//
+// The answer is the least count over all sequences of choices, so instead of
+// searching the sequences depth first the program carries, object by object,
+// every state (nr, G1, G2) that a sequence can reach and that neither another
+// reached state nor a packing already known makes pointless: first keeping a
+// few, for a good packing, then all. The proof and the cost bound are beside
+// pune.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "kit/exits.h"
 #include "kit/int16_input.h"
 #include "kit/text_mode.h"
 
 int16_t nr_best = 999;  // the smallest bin count found
-int16_t nr;             // bins closed on the current path
-int16_t G1, G2;         // loads of the two open bins
+int16_t nr;             // the fewest bins closed by any state kept
 int16_t Gmax;
 int16_t N;
 int16_t obiect[25];
 
-// For the bound in pune: of the objects k..N-1, the total weight of those that
+// Weights are 0 or more, so every load lies in 0..32767: a fitting load is at
+// most Gmax, a new bin holds one weight, and G + w is compared in int. A state's
+// two loads are packed into one word, the lower one high, so that states sort
+// by lower load, then higher load, as plain numbers.
+uint32_t pereche(int Ga, int Gb) {
+  return static_cast<uint32_t>(std::min(Ga, Gb)) << 16 | static_cast<uint32_t>(std::max(Ga, Gb));
+}
+int mic(uint32_t s) { return static_cast<int>(s >> 16); }
+int mare(uint32_t s) { return static_cast<int>(s & 0xFFFF); }
+constexpr uint32_t capat = UINT32_MAX;  // the end of a run, after every state
+
+// The states kept: [0] those with nr closures, [1] those with nr + 1, each
+// with the lower loads rising and the higher ones falling. The sizes are
+// proved beside pune; one more place holds a run's end.
+constexpr int max_nivel = 16385;
+uint32_t nivel[2][max_nivel + 1];
+int lung[2];
+int latime;  // how many states of each closure count a pass keeps at most
+
+// For the bound in taie: of the objects k..N-1, the total weight of those that
 // fit an empty bin, and the number of those that do not.
 int32_t rest_usoare[26];
 int16_t rest_grele[26];
 
-// Weights are 0 or more, so every load lies in 0..32767: a fitting load is at
-// most Gmax, a new bin holds one weight, and G + w is compared in int.
 void citire() {
   kit::int16_input f("banda.in");
   N = f.next("the number of objects");
@@ -46,16 +68,6 @@ void citire() {
   }
 }
 
-// The fewest bins still to be closed on any continuation from object k. An
-// object heavier than Gmax goes alone into a new bin, which then takes nothing
-// more; the others need room: what the open bins have left, plus Gmax for each
-// new bin. A closed bin's room is lost, so this never overestimates.
-int inchideri_minime(int k) {
-  int room = (G1 <= Gmax ? Gmax - G1 : 0) + (G2 <= Gmax ? Gmax - G2 : 0);
-  int missing = rest_usoare[k] - room;
-  return rest_grele[k] + (missing > 0 ? (missing + Gmax - 1) / Gmax : 0);
-}
-
 void afisare() {
   FILE* g = kit::fopen_text("banda.out", "w");
   if (!g) kit::fail_file("banda.out", "cannot create", errno);
@@ -63,111 +75,175 @@ void afisare() {
   kit::close_written(g, "banda.out");
 }
 
-// The states (nr, loads) whose continuations have been searched, by object:
-// for each nr a staircase of (lower load, higher load), lower loads ascending and
-// higher ones descending, none covering another. A sorted vector: its steps are
-// looked up far more often than changed, and it halves the time a tree takes.
-struct treapta {
-  int16_t mic, mare;
-};
-std::vector<treapta> explorate[25][26];
-uint32_t nr_explorate[25];  // bit c: some state with nr c explored at that object
+// The successors of one object, from the states kept with nr + c closures: the
+// moves into an open bin, as three sorted runs (closures unchanged), and the
+// one new-bin state worth passing up to nr + c + 1 (see pune).
+uint32_t in_cutie[2][3][max_nivel + 1];
+int lung_in_cutie[2][3];
+uint32_t cutie_noua[2][2];
 
-// Whether the continuations of the current state cannot beat those of a state
-// already explored at object k; nr_best is then already as good as they could be.
-// A state S explored with loads (a, b) and s closures covers the current one,
-// loads (x, y), nr c, when (in the order lower, higher):
-// - s <= c, a <= x and b <= y: whatever fits the heavier bins fits the lighter
-//   ones, leaving them lighter, and a new bin ignores the load it replaces;
-// - s + 1 <= c and a <= y: S follows the current path with its lighter bin in
-//   place of the current higher one, and spends one closure to start its other
-//   bin anew the first time the path touches that bin (a new bin holding w is no
-//   heavier than a load of x + w, loads being 0 or more), lighter from then on;
-// - s + 2 <= c: the same with both bins.
-bool acoperita(int k, int16_t mic, int16_t mare) {
-  if (nr >= 2 && (nr_explorate[k] & ((uint32_t(1) << (nr - 1)) - 1))) return true;
-  if (nr >= 1 && !explorate[k][nr - 1].empty() && explorate[k][nr - 1].front().mic <= mare)
-    return true;
-  const auto& same = explorate[k][nr];
-  auto after = std::upper_bound(same.begin(), same.end(), mic,
-                                [](int16_t x, const treapta& t) { return x < t.mic; });
-  return after != same.begin() && std::prev(after)->mare <= mare;
+// Object w into an open bin where it fits, from each of the n states S. Along S
+// the lower loads rise and the higher ones fall, so each kind of move gives a
+// sorted run: into the lower bin while it stays the lower one, then (read
+// backwards) into the lower bin that becomes the higher one, and into the
+// higher bin, where it fits from some state on.
+void in_cutii(const uint32_t* S, int n, int w, uint32_t (*run)[max_nivel + 1], int* m) {
+  m[0] = m[1] = m[2] = 0;
+  int i = 0;
+  for (; i < n && mic(S[i]) + w <= Gmax && mic(S[i]) + w <= mare(S[i]); ++i)
+    run[0][m[0]++] = pereche(mic(S[i]) + w, mare(S[i]));
+  int j = i;
+  while (j < n && mic(S[j]) + w <= Gmax) ++j;
+  for (int t = j - 1; t >= i; --t) run[1][m[1]++] = pereche(mare(S[t]), mic(S[t]) + w);
+  int t = 0;
+  while (t < n && mare(S[t]) + w > Gmax) ++t;
+  for (; t < n; ++t) run[2][m[2]++] = pereche(mic(S[t]), mare(S[t]) + w);
 }
 
-void exploreaza(int k, int16_t mic, int16_t mare) {
-  auto& same = explorate[k][nr];
-  auto from = std::lower_bound(same.begin(), same.end(), mic,
-                               [](const treapta& t, int16_t x) { return t.mic < x; });
-  auto to = from;
-  while (to != same.end() && to->mare >= mare) ++to;  // the steps the new one covers
-  if (from == to) {
-    same.insert(from, {mic, mare});
-  } else {
-    *from = {mic, mare};
-    same.erase(from + 1, to);
+// Merges the sorted runs a and b into out, keeping the states no earlier one
+// covers: a state stays when its higher load is below every higher load kept
+// before it, and below `sub` (the least lower load one closure down, for rule 2
+// below). Free of branches on the data, since the two runs interleave
+// unpredictably; each run needs one free place after it for its end.
+int imbina(uint32_t* a, int na, uint32_t* b, int nb, int sub, uint32_t* out) {
+  a[na] = b[nb] = capat;
+  int i = 0, j = 0, m = 0;
+  for (int t = 0; t < na + nb; ++t) {
+    uint32_t x = a[i], y = b[j];
+    bool din_a = x <= y;
+    uint32_t s = din_a ? x : y;
+    i += din_a;
+    j += !din_a;
+    bool pastrata = mare(s) < sub;
+    out[m] = s;
+    m += pastrata;
+    sub = pastrata ? mare(s) : sub;
   }
-  nr_explorate[k] |= uint32_t(1) << nr;
+  return m;
 }
 
-void pune(int k);
-
-// Object k into the open bin of load G, if it fits.
-void in_cutie(int16_t& G, int16_t w, int k) {
-  if (G + w <= Gmax) {
-    G = static_cast<int16_t>(G + w);
-    pune(k + 1);
-    G = static_cast<int16_t>(G - w);
+// Into kept, the successors with nr + c closures that no other covers: the
+// new-bin state from those with nr + c - 1 and the runs of those with nr + c,
+// merged one run at a time, the shorter ones first, the last pass into kept.
+uint32_t front[2][max_nivel + 1];
+int pastreaza(int c, const bool* era, int sub, uint32_t* kept) {
+  uint32_t* runs[4];
+  int lungimi[4], k = 0;
+  if (c >= 1 && era[c - 1]) runs[k] = cutie_noua[c - 1], lungimi[k++] = 1;
+  if (c <= 1)
+    for (int r : {1, 0, 2}) runs[k] = in_cutie[c][r], lungimi[k++] = lung_in_cutie[c][r];
+  int n = 0;
+  uint32_t* acum = front[0];
+  for (int r = 0; r < k; ++r) {
+    uint32_t* out = r + 1 == k ? kept : acum == front[0] ? front[1] : front[0];
+    n = imbina(acum, n, runs[r], lungimi[r], sub, out);
+    acum = out;
   }
+  return n;
 }
 
-// The open bin of load G closed for good, and a new one started with object k
-// in its place, whether or not the object would have fitted.
-void cutie_noua(int16_t& G, int16_t w, int k) {
-  nr++;
-  int16_t Gaux = G;
-  G = w;
-  pune(k + 1);
-  G = Gaux;
-  nr--;
+// The fewest bins still to be closed from loads s, objects k..N-1 to place. An
+// object heavier than Gmax goes alone into a new bin, which then takes nothing
+// more; the others need room: what the open bins have left, plus Gmax for each
+// new bin. A closed bin's room is lost, so this never overestimates.
+int inchideri_minime(int k, uint32_t s) {
+  int room = (mic(s) <= Gmax ? Gmax - mic(s) : 0) + (mare(s) <= Gmax ? Gmax - mare(s) : 0);
+  int missing = rest_usoare[k] - room;
+  return rest_grele[k] + (missing > 0 ? (missing + Gmax - 1) / Gmax : 0);
 }
 
-// Places object k and the ones after it; the choices in order: into bin 1, into
-// bin 2, a new bin in place of bin 1, a new bin in place of bin 2.
+// Keeps of the n states S, with `inchise` closures and objects k..N-1 to
+// place, those that may still end below nr_best.
+int taie(uint32_t* S, int n, int k, int inchise) {
+  int m = 0;
+  for (int i = 0; i < n; ++i)
+    if (inchise + 2 + inchideri_minime(k, S[i]) < nr_best) S[m++] = S[i];
+  return m;
+}
+
+// Places object k in every state kept, in all four ways (into bin 1, into bin
+// 2, a new bin in place of bin 1, in place of bin 2), then keeps of the
+// successors only those that no other successor covers.
 //
-// Two cuts come after the bound, neither of which changes nr_best at the end,
-// the least count over all choice sequences:
-// - inchideri_minime: a path that must close so many more bins cannot end
-//   below nr_best;
-// - the memo (acoperita): a state no better than one already searched at this
-//   object has no continuation better than that one's, which nr_best already
-//   reflects.
-// Cost: every state searched at object k differs from, and is not covered by,
-// those searched there before it, and its nr is at most one above the least one
-// searched there. So at most 2 x 25 x (distinct pairs of loads) states are
-// searched, loads being 0..max(Gmax, heaviest weight); each costs a binary
-// search. The slowest inputs a hill climb on 25 objects has found (bench/
-// banda_climb fast) keep some 7 x 10^4 states and take about 30 ms.
+// A state S (s closures, loads a <= b) covers a state T (c closures, loads
+// x <= y) when every continuation of T can be followed from S, choice for
+// choice, ending with no more closures; then the least count reachable from S
+// is no more than from T, and T can go. That holds when:
+// 1. s <= c, a <= x and b <= y: whatever fits the heavier bins fits the lighter
+//    ones, leaving them lighter, and a new bin ignores the load it replaces;
+// 2. s + 1 <= c and a <= y: S follows T with its bin a in place of T's y, and
+//    spends one closure to start its bin b anew the first time T touches bin x
+//    (a new bin holding w is no heavier than x + w, loads being 0 or more),
+//    lighter from then on;
+// 3. s + 2 <= c: the same with both bins.
+// A state is also dropped (taie) when the bins it must still close take it to
+// nr_best or more, the count of a packing already known. Every state dropped is
+// covered by one kept or by one that cannot end below nr_best, so the least
+// count over the kept states after the last object, or nr_best when none is
+// left, is the least over all choice sequences: what the depth-first search
+// with its bound finds.
+//
+// What is kept, with nr the fewest closures and A the least lower load among
+// the states with nr: within each closure count, the pairs no other pair
+// covers (rule 1), so with the lower loads rising the higher ones strictly
+// fall; of those with nr + 1, only the ones with a higher load below A (rule
+// 2); none with nr + 2 (rule 3). A new bin holding w beside a load z is covered
+// by the one beside the least z (rule 1), so each closure count passes one
+// new-bin state up: {w, its least lower load}.
+//
+// Cost: the m states kept with nr + 1 have y1 > ... > ym >= xm > ... > x1 >= 0
+// and y1 < A, so 2(m - 1) < A; the m' kept with nr start at x = A with y below
+// 32768, so 2(m' - 1) <= 32767 - A. Together at most 16,385 states; and, the
+// loads after k objects being sums of some of them, at most 2^(k+1). Over 25
+// objects that is at most 213,000 states in all, each read a few times by
+// passes of linear cost: a millisecond or two in the very worst case, where
+// the depth-first search can take hours. The cuts by nr_best keep far fewer:
+// the slowest input a hill climb on this program has found keeps SLOWEST.
 void pune(int k) {
-  if (nr + 2 >= nr_best) return;
-  if (k == N) {
-    nr_best = static_cast<int16_t>(nr + 2);
-    return;
+  int w = obiect[k];
+  bool era[2] = {lung[0] > 0, lung[1] > 0};
+  for (int c = 0; c < 2; ++c) {
+    in_cutii(nivel[c], lung[c], w, in_cutie[c], lung_in_cutie[c]);
+    if (era[c]) cutie_noua[c][0] = pereche(w, mic(nivel[c][0]));
   }
-  if (nr + 2 + inchideri_minime(k) >= nr_best) return;
-  int16_t mic = G1 < G2 ? G1 : G2, mare = G1 < G2 ? G2 : G1;
-  if (acoperita(k, mic, mare)) return;
-  exploreaza(k, mic, mare);
+  int d = lung_in_cutie[0][0] + lung_in_cutie[0][1] + lung_in_cutie[0][2] > 0 ? 0 : 1;
+  nr = static_cast<int16_t>(nr + d);  // d = 1: every state had to close a bin
+  if (k + 1 == N) return;             // the count is known, the states are not needed
+  lung[0] = std::min(latime, taie(nivel[0], pastreaza(d, era, 32768, nivel[0]), k + 1, nr));
+  lung[1] = std::min(latime, taie(nivel[1], pastreaza(d + 1, era, mic(nivel[0][0]), nivel[1]), k + 1, nr + 1));
+  if (lung[0] == 0) {  // the fewest closures left are one more
+    std::copy(nivel[1], nivel[1] + lung[1], nivel[0]);
+    lung[0] = lung[1];
+    lung[1] = 0;
+    nr++;
+  }
+}
 
-  int16_t w = obiect[k];
-  in_cutie(G1, w, k);
-  in_cutie(G2, w, k);
-  cutie_noua(G1, w, k);
-  cutie_noua(G2, w, k);
+// One pass over the objects from both bins open and empty, keeping at most
+// `cate` states of each closure count: the least count it reaches, or nr_best
+// when every state it kept was cut. Keeping them all (no more than 16,385 can
+// be, see pune), it is exact; keeping a few, it is the count of a real packing,
+// which the exact pass then has to beat.
+void incepe(int cate) {
+  nr = 0;
+  nivel[0][0] = pereche(0, 0);
+  lung[0] = 1;
+  lung[1] = 0;
+  latime = cate;
+}
+int16_t trece(int cate) {
+  incepe(cate);
+  for (int k = 0; k < N; ++k) {
+    pune(k);
+    if (lung[0] == 0) return nr_best;
+  }
+  return std::min(nr_best, static_cast<int16_t>(nr + 2));
 }
 
 int main() {
   citire();
-  pune(0);
+  nr_best = trece(32);
+  nr_best = trece(max_nivel);
   afisare();
   return 0;
 }

@@ -2,7 +2,7 @@
 // capacity) at a time and keeps the change when the search gets no faster.
 //
 //   banda_climb plain SECONDS SEED   maximise the plain search's calls of pune
-//   banda_climb fast SECONDS SEED    maximise the states banda's memo keeps
+//   banda_climb fast SECONDS SEED    maximise the states banda keeps, summed over the objects
 //
 // Prints the best input found, in banda.in form.
 #include <chrono>

@@ -37,4 +37,4 @@ int run_medii();
 int run_verificator(int argc, char** argv);
 int run_concurs();
 int run_banda();
-long banda_states_kept();  // after run_banda: the states its memo holds
+long banda_states_kept();  // banda.in run afresh: the states kept, summed over the objects

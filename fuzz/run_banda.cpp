@@ -2,8 +2,6 @@
 #include <cerrno>
 #include <cstdint>
 #include <algorithm>
-#include <map>
-#include <vector>
 #include <string>
 
 #include "fuzz/in_process.h"
@@ -24,15 +22,17 @@ namespace banda_program {
 
 using namespace banda_program;
 
-int run_banda() {
+void reset_banda() {
   nr_best = 999;
-  nr = G1 = G2 = Gmax = N = 0;
+  nr = Gmax = N = 0;
   for (auto& w : obiect) w = 0;
-  for (auto& level : explorate)
-    for (auto& staircase : level) staircase.clear();
-  for (auto& bits : nr_explorate) bits = 0;
+  lung[0] = lung[1] = 0;
   for (auto& rest : rest_usoare) rest = 0;
   for (auto& rest : rest_grele) rest = 0;
+}
+
+int run_banda() {
+  reset_banda();
   try {
     return banda_main();
   } catch (const program_exit& e) {
@@ -41,8 +41,18 @@ int run_banda() {
 }
 
 long banda_states_kept() {
+  reset_banda();
+  try {
+    citire();
+  } catch (const program_exit&) {
+    return 0;
+  }
+  nr_best = trece(32);
+  incepe(max_nivel);
   long kept = 0;
-  for (auto& level : explorate)
-    for (auto& staircase : level) kept += static_cast<long>(staircase.size());
+  for (int k = 0; k < N && lung[0] > 0; ++k) {
+    pune(k);
+    kept += lung[0] + lung[1];
+  }
   return kept;
 }
