@@ -45,7 +45,7 @@ uint32_t nivel[2][max_nivel + 1];
 int lung[2];
 int latime;  // how many states of each closure count a pass keeps at most
 
-// For the bound in taie: of the objects k..N-1, the total weight of those that
+// For the cut by nr_best (see camera_minima): of the objects k..N-1, the total weight of those that
 // fit an empty bin, and the number of those that do not.
 int32_t rest_usoare[26];
 int16_t rest_grele[26];
@@ -77,27 +77,47 @@ void afisare() {
 
 // The successors of one object, from the states kept with nr + c closures: the
 // moves into an open bin, as three sorted runs (closures unchanged), and the
-// one new-bin state worth passing up to nr + c + 1 (see pune).
+// one new-bin state worth passing up to nr + c + 1 (see pune), if it is kept.
 uint32_t in_cutie[2][3][max_nivel + 1];
 int lung_in_cutie[2][3];
 uint32_t cutie_noua[2][2];
+int lung_cutie_noua[2];
+
+// The room left in the open bins of state s.
+int camera(uint32_t s) { return std::max(0, Gmax - mic(s)) + std::max(0, Gmax - mare(s)); }
+
+// The least room a state with `inchise` closures, objects k..N-1 still to
+// place, must have to end below nr_best; more than any room when it cannot.
+// An object heavier than Gmax goes alone into a new bin, which then takes
+// nothing more; the others need room: what the open bins have left, plus Gmax
+// for each new bin (a closed bin's room is lost). So a state with room r closes
+// at least rest_grele + ceil((rest_usoare - r) / Gmax) more bins.
+int camera_minima(int inchise, int k) {
+  int noi = nr_best - 3 - inchise - rest_grele[k];  // new bins it may still start for the light objects
+  return noi < 0 ? INT32_MAX : rest_usoare[k] - noi * std::max<int>(Gmax, 0);
+}
 
 // Object w into an open bin where it fits, from each of the n states S. Along S
 // the lower loads rise and the higher ones fall, so each kind of move gives a
 // sorted run: into the lower bin while it stays the lower one, then (read
 // backwards) into the lower bin that becomes the higher one, and into the
-// higher bin, where it fits from some state on.
-void in_cutii(const uint32_t* S, int n, int w, uint32_t (*run)[max_nivel + 1], int* m) {
+// higher bin, where it fits from some state on. Only successors with at
+// least `camera_min` room are kept.
+void in_cutii(const uint32_t* S, int n, int w, int camera_min, uint32_t (*run)[max_nivel + 1], int* m) {
   m[0] = m[1] = m[2] = 0;
+  auto adauga = [&](int r, uint32_t s) {
+    run[r][m[r]] = s;
+    m[r] += camera(s) >= camera_min;
+  };
   int i = 0;
   for (; i < n && mic(S[i]) + w <= Gmax && mic(S[i]) + w <= mare(S[i]); ++i)
-    run[0][m[0]++] = pereche(mic(S[i]) + w, mare(S[i]));
+    adauga(0, pereche(mic(S[i]) + w, mare(S[i])));
   int j = i;
   while (j < n && mic(S[j]) + w <= Gmax) ++j;
-  for (int t = j - 1; t >= i; --t) run[1][m[1]++] = pereche(mare(S[t]), mic(S[t]) + w);
+  for (int t = j - 1; t >= i; --t) adauga(1, pereche(mare(S[t]), mic(S[t]) + w));
   int t = 0;
   while (t < n && mare(S[t]) + w > Gmax) ++t;
-  for (; t < n; ++t) run[2][m[2]++] = pereche(mic(S[t]), mare(S[t]) + w);
+  for (; t < n; ++t) adauga(2, pereche(mic(S[t]), mare(S[t]) + w));
 }
 
 // Merges the sorted runs a and b into out, keeping the states no earlier one
@@ -126,10 +146,10 @@ int imbina(uint32_t* a, int na, uint32_t* b, int nb, int sub, uint32_t* out) {
 // new-bin state from those with nr + c - 1 and the runs of those with nr + c,
 // merged one run at a time, the shorter ones first, the last pass into kept.
 uint32_t front[2][max_nivel + 1];
-int pastreaza(int c, const bool* era, int sub, uint32_t* kept) {
+int pastreaza(int c, int sub, uint32_t* kept) {
   uint32_t* runs[4];
   int lungimi[4], k = 0;
-  if (c >= 1 && era[c - 1]) runs[k] = cutie_noua[c - 1], lungimi[k++] = 1;
+  if (c >= 1) runs[k] = cutie_noua[c - 1], lungimi[k++] = lung_cutie_noua[c - 1];
   if (c <= 1)
     for (int r : {1, 0, 2}) runs[k] = in_cutie[c][r], lungimi[k++] = lung_in_cutie[c][r];
   int n = 0;
@@ -142,23 +162,12 @@ int pastreaza(int c, const bool* era, int sub, uint32_t* kept) {
   return n;
 }
 
-// The fewest bins still to be closed from loads s, objects k..N-1 to place. An
-// object heavier than Gmax goes alone into a new bin, which then takes nothing
-// more; the others need room: what the open bins have left, plus Gmax for each
-// new bin. A closed bin's room is lost, so this never overestimates.
-int inchideri_minime(int k, uint32_t s) {
-  int room = (mic(s) <= Gmax ? Gmax - mic(s) : 0) + (mare(s) <= Gmax ? Gmax - mare(s) : 0);
-  int missing = rest_usoare[k] - room;
-  return rest_grele[k] + (missing > 0 ? (missing + Gmax - 1) / Gmax : 0);
-}
-
-// Keeps of the n states S, with `inchise` closures and objects k..N-1 to
-// place, those that may still end below nr_best.
-int taie(uint32_t* S, int n, int k, int inchise) {
-  int m = 0;
-  for (int i = 0; i < n; ++i)
-    if (inchise + 2 + inchideri_minime(k, S[i]) < nr_best) S[m++] = S[i];
-  return m;
+// Keeps at most `latime` of the n states S, spread along them: a narrow pass
+// keeps loads of every kind, for a good packing.
+int rareste(uint32_t* S, int n) {
+  if (n <= latime) return n;
+  for (int i = 0; i < latime; ++i) S[i] = S[static_cast<long>(i) * n / latime];
+  return latime;
 }
 
 // Places object k in every state kept, in all four ways (into bin 1, into bin
@@ -176,8 +185,8 @@ int taie(uint32_t* S, int n, int k, int inchise) {
 //    (a new bin holding w is no heavier than x + w, loads being 0 or more),
 //    lighter from then on;
 // 3. s + 2 <= c: the same with both bins.
-// A state is also dropped (taie) when the bins it must still close take it to
-// nr_best or more, the count of a packing already known. Every state dropped is
+// A state is also dropped when the bins it must still close take it to nr_best
+// or more, the count of a packing already known (camera_minima). Every state dropped is
 // covered by one kept or by one that cannot end below nr_best, so the least
 // count over the kept states after the last object, or nr_best when none is
 // left, is the least over all choice sequences: what the depth-first search
@@ -201,16 +210,16 @@ int taie(uint32_t* S, int n, int k, int inchise) {
 // the slowest input a hill climb on this program has found keeps SLOWEST.
 void pune(int k) {
   int w = obiect[k];
-  bool era[2] = {lung[0] > 0, lung[1] > 0};
   for (int c = 0; c < 2; ++c) {
-    in_cutii(nivel[c], lung[c], w, in_cutie[c], lung_in_cutie[c]);
-    if (era[c]) cutie_noua[c][0] = pereche(w, mic(nivel[c][0]));
+    in_cutii(nivel[c], lung[c], w, camera_minima(nr + c, k + 1), in_cutie[c], lung_in_cutie[c]);
+    cutie_noua[c][0] = lung[c] > 0 ? pereche(w, mic(nivel[c][0])) : 0;
+    lung_cutie_noua[c] = lung[c] > 0 && camera(cutie_noua[c][0]) >= camera_minima(nr + c + 1, k + 1);
   }
   int d = lung_in_cutie[0][0] + lung_in_cutie[0][1] + lung_in_cutie[0][2] > 0 ? 0 : 1;
-  nr = static_cast<int16_t>(nr + d);  // d = 1: every state had to close a bin
+  nr = static_cast<int16_t>(nr + d);  // d = 1: every state kept had to close a bin
   if (k + 1 == N) return;             // the count is known, the states are not needed
-  lung[0] = std::min(latime, taie(nivel[0], pastreaza(d, era, 32768, nivel[0]), k + 1, nr));
-  lung[1] = std::min(latime, taie(nivel[1], pastreaza(d + 1, era, mic(nivel[0][0]), nivel[1]), k + 1, nr + 1));
+  lung[0] = rareste(nivel[0], pastreaza(d, 32768, nivel[0]));
+  lung[1] = rareste(nivel[1], pastreaza(d + 1, lung[0] > 0 ? mic(nivel[0][0]) : 32768, nivel[1]));
   if (lung[0] == 0) {  // the fewest closures left are one more
     std::copy(nivel[1], nivel[1] + lung[1], nivel[0]);
     lung[0] = lung[1];
