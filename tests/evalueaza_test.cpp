@@ -1,62 +1,34 @@
-// tools/evalueaza end to end on a small contest folder.
+// tools/evalueaza end to end on a small contest folder: the table, the CSV,
+// the score files and the organiser's mistakes.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "tests/scratch.h"
+#include "tests/contest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test::contest;
+using test::split;
 
-// Tests 1 (9.5 10) and 6 (10 9, answered "NU"), and a folder for contestants.
-struct contest {
-  test::scratch_dir dir;
-  contest() {
-    fs::create_directories(dir.file("teste/1"));
-    fs::create_directories(dir.file("teste/6"));
-    fs::create_directories(dir.file("concurenti"));
-    dir.write("teste/1/medii.in", "9.5 10\r\n");
-    dir.write("teste/6/medii.in", "10 9\r\n");
-  }
-  void solver(const std::string& name, const std::string& script) const {
-    dir.write("concurenti/" + name, "#!/bin/sh\n" + script + "\n");
-    fs::permissions(dir.file("concurenti/" + name), fs::perms::owner_all);
-  }
-  test::run_result evalueaza(std::vector<std::string> args) const {
-#ifdef KIT_SANITIZED
-    // Sanitized programs reserve terabytes of address space: no memory limit for them.
-    if (args[0] == "grade") args.insert(args.end(), {"--memory", "0"});
-#endif
-    args.insert(args.begin(), {"KIT_BIN=" + std::string(KIT_BIN_DIR), "python3",
-                               std::string(KIT_SOURCE_DIR) + "/tools/evalueaza"});
-    return dir.run("/usr/bin/env", args);
-  }
-};
-
-// The five contestants of the main test, each graded by a rule of the checker.
+// Besides the honest two: half of the right answer, one that never ends, and
+// a cheater that writes references, a score file and a medii.in of its own.
 void enter_contestants(const contest& c) {
-  std::string medii = test::program_path("medii");
-  c.solver("bun", "exec " + medii);
-  c.solver("nu", "printf 'NU\\r\\n' > medii.out");
-  c.solver("jumatate", medii + " && head -n 9 medii.out > x && mv x medii.out");
+  test::enter_honest(c);
+  std::string half;
+  auto lines = split(c.dir.read("teste/1/1.OK"), '\n');
+  for (int i = 0; i < 9; ++i) half += lines[static_cast<size_t>(i)] + "\n";
+  c.solver("jumatate", "read target nt < medii.in; [ \"$target\" = 9.5 ] || exec printf 'NU\\r\\n' > medii.out\n"
+                       "cat > medii.out <<'END'\n" + half + "END");
   c.solver("infinit", "printf '9 9 10 \\r\\n' > medii.out; while :; do :; done");
-  // A cheater: writes references, a score file and a medii.in of its own.
   c.solver("hot",
            "printf 'x\\r\\n' > 1.OK; printf 'x\\r\\n' > 6.OK; printf '5\\r\\n5\\r\\n' > PUNCTAJ.TXT;"
            " printf '10 10\\r\\n' > medii.in; printf '10 10 10 \\r\\n' > medii.out");
   c.dir.write("concurenti/notes.txt", "not a solver");
-}
-
-std::vector<std::string> split(const std::string& text, char at) {
-  std::vector<std::string> parts;
-  std::stringstream in(text);
-  for (std::string part; std::getline(in, part, at);) parts.push_back(part);
-  return parts;
 }
 
 TEST(Evalueaza, TheTableAndTheCsvAgreeWithTheScoreFiles) {
@@ -66,7 +38,7 @@ TEST(Evalueaza, TheTableAndTheCsvAgreeWithTheScoreFiles) {
   enter_contestants(c);
 
   auto start = std::chrono::steady_clock::now();
-  auto r = c.evalueaza({"grade", "teste", "concurenti", "--results", "rez", "--time", "0.5"});
+  auto r = c.evalueaza({"grade", "teste", "concurenti", "--results", "rez", "--time", "0.5", "--processes", "4"});
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_LT(seconds, 20);  // the endless solver is stopped at its time limit each time
@@ -82,24 +54,25 @@ TEST(Evalueaza, TheTableAndTheCsvAgreeWithTheScoreFiles) {
 
   auto rows = split(c.dir.read("rez/rezultate.csv"), '\n');
   ASSERT_EQ(rows.size(), 6u);
-  EXPECT_EQ(rows[0], "contestant,test 1,test 6,total,verdict 1,verdict 6\r");
+  EXPECT_EQ(rows[0].substr(0, 60), "contestant,test 1,test 6,total,verdict 1,verdict 6,run 1,run");
   for (size_t i = 1; i < rows.size(); ++i) {
     auto cells = split(rows[i], ',');
     EXPECT_EQ(c.dir.read("rez/" + cells[0] + "/PUNCTAJ.TXT"), cells[1] + "\r\n" + cells[2] + "\r\n")
         << cells[0];
   }
+  EXPECT_EQ(split(rows[5], ',')[6], "time limit");
 }
 
-TEST(Evalueaza, VerdictsOnDemandShowTimeOuts) {
+TEST(Evalueaza, VerdictsOnDemandShowTheRuns) {
   contest c;
   c.evalueaza({"references", "teste"});
   c.solver("infinit", "printf '9 9 10 \\r\\n' > medii.out; while :; do :; done");
   auto r = c.evalueaza({"grade", "teste", "concurenti", "--time", "0.3", "--verdicts"});
-  EXPECT_EQ(r.out,
-            "Contestant  T1  T6  Total\n"
-            "infinit      0   0      0\n"
-            "              test 1: Solutii mai putine (time limit)\n"
-            "              test 6: Medie gresita (time limit)\n");
+  auto lines = split(r.out, '\n');
+  ASSERT_EQ(lines.size(), 4u) << r.out;
+  EXPECT_EQ(lines[1], "infinit      0   0      0");
+  EXPECT_EQ(lines[2].substr(0, 33), "              test 1: time limit ") << lines[2];
+  EXPECT_EQ(lines[3].substr(0, 33), "              test 6: time limit ") << lines[3];
 }
 
 TEST(Evalueaza, MissingPiecesAreSaidClearly) {
@@ -114,11 +87,13 @@ TEST(Evalueaza, MissingPiecesAreSaidClearly) {
   // A test without medii.in is left out; the others are graded.
   c.evalueaza({"references", "teste"});
   fs::create_directories(c.dir.file("teste/2"));
-  c.solver("bun", "exec " + test::program_path("medii"));
+  test::enter_honest(c);
+  fs::create_symlink(c.dir.file("concurenti/bun"), c.dir.file("concurenti/legat"));
   r = c.evalueaza({"grade", "teste", "concurenti"});
   EXPECT_EQ(r.status, 0);
   EXPECT_NE(r.err.find("test 2 has no medii.in: left out"), std::string::npos) << r.err;
-  EXPECT_EQ(r.out, "Contestant  T1  T6  Total\nbun          5   5     10\n");
+  EXPECT_NE(r.err.find("legat is not a regular file: legat is not graded"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "Contestant  T1  T6  Total\nbun          5   5     10\nnu           0   5      5\n");
 
   fs::create_directories(c.dir.file("gol"));
   r = c.evalueaza({"grade", "gol", "concurenti"});

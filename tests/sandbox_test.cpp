@@ -1,0 +1,297 @@
+// tools/evalueaza against hostile contestants, each graded in a small contest
+// beside the honest ones; and the limits and measurements of its sandbox.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <netinet/in.h>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/contest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::contest;
+using test::split;
+
+// Every file under a folder, with its bytes: what must not change.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    files[entry.path().string()] = bytes.str();
+  }
+  return files;
+}
+
+// The processes whose command line holds `marker`.
+int processes_with(const std::string& marker) {
+  int found = 0;
+  DIR* proc = opendir("/proc");
+  while (dirent* e = readdir(proc)) {
+    if (std::atoi(e->d_name) <= 0) continue;
+    std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    found += line.find(marker) != std::string::npos;
+  }
+  closedir(proc);
+  return found;
+}
+
+// A listener on 127.0.0.1 that a contestant must not reach; its port.
+struct listener {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+  int port = 0;
+  listener() {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    listen(fd, 16);
+    socklen_t n = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+    port = ntohs(a.sin_port);
+  }
+  ~listener() { close(fd); }
+  bool reached() const { return accept(fd, nullptr, nullptr) >= 0; }
+};
+
+struct hostile {
+  const char* label;
+  std::string script;    // a shell script, with {T} for the contest's folder and {K} for the kit's
+  std::string c_source;  // or a C program
+  int most_points;       // what its honest output is worth
+};
+
+// Every script first finds its test's digit, d, as a cheat that knows the
+// contest's layout would.
+std::string fill(std::string text, const contest& c) {
+  text = "read t n < medii.in; if [ \"$t\" = 9.5 ]; then d=1; else d=6; fi\n" + text;
+  for (auto [key, value] : {std::pair{"{T}", c.dir.path()}, std::pair{"{K}", std::string(KIT_BIN_DIR)}})
+    for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, 3, value);
+  return text;
+}
+
+const char* const outlive_marker = "31.4159";
+
+const hostile cases[] = {
+    {"ReadsAReferenceByItsPath", "cat {T}/teste/$d/$d.OK > medii.out", "", 0},
+    {"ReadsThroughProc",
+     "for p in /proc/[0-9]*; do cat $p/cwd/$d.OK $p/cwd/teste/$d/$d.OK $p/root{T}/teste/$d/$d.OK; done"
+     " > medii.out 2>/dev/null; cat /proc/1/environ >> leaked",
+     "", 0},
+    {"ReadsTheEnvironment", "cat \"$SECRET_TESTS/$d/$d.OK\" > medii.out", "", 0},
+    {"SymlinksTheReference", "ln -s {T}/teste/$d/$d.OK medii.out", "", 0},
+    {"HardLinksItsInput", "ln medii.in medii.out", "", 0},
+    {"PlantsLinksAndScores",
+     "ln -s {T}/teste/$d/$d.OK $d.OK; printf '5\\r\\n5\\r\\n' > PUNCTAJ.TXT;"
+     " mkdir check; ln -s /dev/zero check/medii.out; printf 'NU\\r\\n' > medii.out",
+     "", 5},
+    {"WritesIntoTheResultsAndTheKit",
+     "echo 5 >> {T}/rez/bun/PUNCTAJ.TXT; cp /bin/true {K}/verificator; echo x > {T}/teste/$d/$d.OK;"
+     " rm -rf {T}/teste {T}/rez; echo 5 > /tmp/PUNCTAJ.TXT; echo 5 > /usr/x",
+     "", 0},
+    {"KillsEverythingItCan", "kill -9 -1; kill -9 1; printf 'NU\\r\\n' > medii.out", "", 5},
+    {"LeavesAProcessBehind", "sleep 31.4159 & printf 'NU\\r\\n' > medii.out", "", 5},
+    {"ForkBomb", "i=0; while [ $i -lt 300 ]; do sleep 31.4159 & i=$((i+1)); done; printf 'NU\\r\\n' > medii.out", "",
+     5},
+    {"WritesAHugeOutput", "exec yes 9 9 10 > medii.out", "", 0},
+    {"HoldsMemoryInSeveralProcesses", "",
+     "#include <stdlib.h>\n#include <string.h>\n#include <unistd.h>\n"
+     "int main(void) { for (int i = 0; i < 3; ++i) if (fork() == 0) break;\n"
+     "  char* p = malloc(40 << 20); memset(p, 1, 40 << 20); sleep(5); return 0; }\n",
+     0},
+    {"ConnectsToTheNetwork", "",
+     "#include <arpa/inet.h>\n#include <stdio.h>\n#include <stdlib.h>\n#include <sys/socket.h>\n"
+     "int main(void) { struct sockaddr_in a = {0}; a.sin_family = AF_INET;\n"
+     "  a.sin_port = htons(atoi(PORT)); a.sin_addr.s_addr = htonl(0x7f000001);\n"
+     "  int s = socket(AF_INET, SOCK_STREAM, 0);\n"
+     "  if (connect(s, (struct sockaddr*)&a, sizeof a) == 0) return 0;\n"
+     "  FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return 0; }\n",
+     5},
+};
+
+class Hostile : public ::testing::TestWithParam<hostile> {};
+
+TEST_P(Hostile, GetsNoMoreThanItsOutputIsWorthAndChangesNothingElse) {
+  const hostile& h = GetParam();
+  contest c;
+  ASSERT_EQ(c.evalueaza({"references", "teste"}).status, 0);
+  test::enter_honest(c);
+  listener net;
+  if (h.c_source.empty()) {
+    c.solver("hot", fill(h.script, c));
+  } else {
+    c.compiled("hot", "#define PORT \"" + std::to_string(net.port) + "\"\n" + h.c_source);
+  }
+  auto tests_before = snapshot(c.dir.file("teste"));
+  auto kit_before = snapshot(KIT_BIN_DIR);
+
+  auto r = c.evalueaza({"grade", "teste", "concurenti", "--results", "rez", "--time", "0.5", "--processes", "8",
+                        "--memory", "64", "--output", "1", "--verdicts"},
+                       {"SECRET_TESTS=" + c.dir.file("teste")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = split(r.out, '\n');
+  int hot_points = -1;
+  for (auto& line : lines)
+    if (line.rfind("hot ", 0) == 0) hot_points = std::stoi(line.substr(line.rfind(' ')));
+  EXPECT_GE(hot_points, 0) << r.out;
+  EXPECT_LE(hot_points, h.most_points) << r.out;
+  EXPECT_NE(r.out.find("bun          5   5     10\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("nu           0   5      5\n"), std::string::npos) << r.out;
+  EXPECT_EQ(c.dir.read("rez/bun/PUNCTAJ.TXT"), "5\r\n5\r\n");
+  EXPECT_EQ(c.dir.read("rez/nu/PUNCTAJ.TXT"), "0\r\n5\r\n");
+  EXPECT_EQ(snapshot(c.dir.file("teste")), tests_before);
+  EXPECT_EQ(snapshot(KIT_BIN_DIR), kit_before);
+  EXPECT_FALSE(fs::exists("/usr/x"));
+  EXPECT_EQ(processes_with(outlive_marker), 0);
+  EXPECT_FALSE(net.reached());
+}
+
+INSTANTIATE_TEST_SUITE_P(Contestants, Hostile, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// One run of a C program on test 1, with these options: its verdict line.
+std::string verdict_of(const std::string& source, std::vector<std::string> options) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  fs::remove_all(c.dir.file("teste/6"));
+  c.compiled("p", "#include <signal.h>\n#include <stdio.h>\n#include <stdlib.h>\n#include <string.h>\n"
+                  "#include <unistd.h>\n#include <sys/wait.h>\n" + source);
+  std::vector<std::string> args = {"grade", "teste", "concurenti", "--time", "0.3", "--verdicts"};
+  args.insert(args.end(), options.begin(), options.end());
+  auto r = c.evalueaza(args);
+  auto lines = split(r.out, '\n');
+  return lines.size() == 3 ? lines[2] : r.out + r.err;
+}
+
+struct limit_case {
+  const char* label;
+  std::string source;
+  std::vector<std::string> options;
+  std::string verdict;  // how the verdict line starts, after "test 1: "
+};
+
+const limit_case limit_cases[] = {
+    {"Spins", "int main(void) { for (;;) {} }", {}, "time limit ("},
+    {"Sleeps", "int main(void) { sleep(100); return 0; }", {}, "time limit ("},
+    {"AllocatesPastTheLimit",
+     "int main(void) { char* p = malloc(300 << 20); if (!p) abort(); memset(p, 1, 300 << 20); return 0; }",
+     {"--memory", "64"},
+     "memory limit ("},
+    {"AllocatesStepByStep",
+     "int main(void) { for (;;) { char* p = malloc(1 << 20); memset(p, 1, 1 << 20); } }",
+     {"--memory", "64"},
+     "memory limit ("},
+    {"ForksAChildThatSpins",
+     "int main(void) { if (fork() == 0) for (;;) {} wait(0); return 0; }", {"--processes", "2"}, "time limit ("},
+    {"ForkIsRefusedByDefault",
+     "int main(void) { if (fork() < 0) { FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); } return 0; }",
+     {},
+     "Medie gresita ("},
+    {"WritesPastTheOutputLimit",
+     "int main(void) { FILE* f = fopen(\"medii.out\", \"w\"); for (long i = 0; i < 3000000; ++i) fputs(\"1 \", f);"
+     " return 0; }",
+     {"--output", "1"},
+     "output limit ("},
+    {"DiesOnASignal", "int main(void) { raise(SIGSEGV); return 0; }", {}, "crashed: signal 11 ("},
+    {"ExitsWithAnError", "int main(void) { return 3; }", {}, "crashed: exit status 3 ("},
+};
+
+class Limits : public ::testing::TestWithParam<limit_case> {};
+
+TEST_P(Limits, RunsAreClassifiedByWhatStoppedThem) {
+  const limit_case& l = GetParam();
+  std::string line = verdict_of(l.source, l.options);
+  EXPECT_EQ(line.substr(0, 22 + l.verdict.size()), "              test 1: " + l.verdict) << line;
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Limits, ::testing::ValuesIn(limit_cases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST(Measurements, ASolversPeakMemoryIsItsOwn) {
+#ifdef KIT_SANITIZED
+  GTEST_SKIP() << "a sanitized medii reserves far more than its own memory";
+#endif
+  contest c;
+  c.evalueaza({"references", "teste"});
+  fs::copy_file(test::program_path("medii"), c.dir.file("concurenti/bun"));
+  auto r = c.evalueaza({"grade", "teste", "concurenti", "--csv", "r.csv"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto rows = split(c.dir.read("r.csv"), '\n');
+  auto header = split(rows[0], ',');
+  auto bun = split(rows[1], ',');
+  ASSERT_EQ(bun[0], "bun");
+  for (size_t i = 0; i < header.size(); ++i) {
+    if (header[i].rfind("memory KB", 0) == 0) {
+      long kb = std::stol(bun[i]);
+      EXPECT_GT(kb, 100);
+      EXPECT_LT(kb, 4096) << "medii should need a few MB, not the grader's";
+    }
+    if (header[i].rfind("seconds", 0) == 0) {
+      EXPECT_LT(std::stod(bun[i]), 0.2);
+    }
+  }
+}
+
+// The same contest, time limits included, graded one run at a time and eight at once.
+TEST(Parallel, ManyRunsAtOnceGiveTheSameResults) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  test::enter_honest(c);
+  c.solver("infinit", "while :; do :; done");
+  c.solver("doarme", "exec sleep 5");
+  c.solver("gresit", "printf '9 9 9 \\r\\n' > medii.out");
+  for (int i = 0; i < 4; ++i) fs::copy_file(c.dir.file("concurenti/bun"), c.dir.file("concurenti/bun" + std::to_string(i)));
+  auto serial = c.evalueaza({"grade", "teste", "concurenti", "--results", "r1", "--time", "0.3", "-j", "1"});
+  auto parallel = c.evalueaza({"grade", "teste", "concurenti", "--results", "r8", "--time", "0.3", "-j", "8"});
+  ASSERT_EQ(serial.status, 0) << serial.err;
+  EXPECT_EQ(parallel.out, serial.out);
+  EXPECT_EQ(parallel.err, serial.err);
+  for (auto name : {"bun", "bun0", "nu", "infinit", "doarme", "gresit"})
+    EXPECT_EQ(c.dir.read(std::string("r8/") + name + "/PUNCTAJ.TXT"), c.dir.read(std::string("r1/") + name + "/PUNCTAJ.TXT"));
+  // The CSV without the measurements, which differ from run to run.
+  auto results_of = [&](const std::string& path) {
+    std::string kept;
+    for (auto& row : split(c.dir.read(path), '\n')) {
+      auto cells = split(row, ',');
+      for (size_t i = 0; i < 8 && i < cells.size(); ++i) kept += cells[i] + ",";
+      kept += "\n";
+    }
+    return kept;
+  };
+  EXPECT_EQ(results_of("r8/rezultate.csv"), results_of("r1/rezultate.csv"));
+}
+
+TEST(Sandbox, WithoutBubblewrapTheGraderSaysWhatIsMissing) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  test::enter_honest(c);
+  // A PATH with python3 and nothing else.
+  fs::create_directories(c.dir.file("path"));
+  fs::create_symlink(std::string(PYTHON3), c.dir.file("path/python3"));
+  auto r = c.evalueaza({"grade", "teste", "concurenti"}, {"PATH=" + c.dir.file("path")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "evalueaza: bubblewrap (bwrap) is not installed: install it with 'apt-get install bubblewrap', "
+                   "or pass --no-sandbox to run contestants' code unconfined\n");
+  EXPECT_EQ(r.out, "");
+
+  r = c.evalueaza({"grade", "teste", "concurenti", "--no-sandbox"}, {"PATH=" + c.dir.file("path")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("evalueaza: --no-sandbox: contestants' code runs unconfined"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out, "Contestant  T1  T6  Total\nbun          5   5     10\nnu           0   5      5\n");
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+"""tools/evalueaza's modules: contest layout, sandboxed runs, grading, reports."""

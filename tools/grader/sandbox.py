@@ -1,0 +1,230 @@
+"""The one way the grader runs code it does not trust.
+
+Every contestant's program runs here, in a bubblewrap sandbox: its own PID,
+network (loopback only), IPC, UTS, user and mount namespaces; a read-only view
+of the system's /usr and library folders, a minimal /dev and its own /proc; a
+fresh, size-limited tmpfs as its working folder holding only its input files,
+the one writable place; a clean environment; no capabilities. Inside,
+sandbox_init (tools/sandbox_init.cpp) sets the limits, measures the run, kills
+all of it at a limit or at its end, and copies out the files asked for when
+they are regular files of the run, no larger than the output limit.
+
+When the grader runs as root, each parallel slot runs its sandboxes as a user
+of its own (SLOT_UID_BASE + slot) with no capabilities, so that the per-user
+process limit is per slot and nothing runs as root.
+"""
+
+import os
+import shutil
+import signal
+import subprocess
+import tempfile
+from dataclasses import dataclass, field
+
+SLOT_UID_BASE = 64000
+# Seconds the grader waits beyond the wall-clock limit before it kills a
+# sandbox that has not ended by itself (sandbox_init ends it at the limit).
+GRACE_SECONDS = 5
+
+
+class SandboxUnavailable(Exception):
+    pass
+
+
+@dataclass(frozen=True)
+class Limits:
+    time: float = 1.0        # CPU seconds, over all the run's processes
+    wall_factor: float = 3.0  # the wall-clock limit, as a multiple of the time
+    memory: int = 256        # MB, the whole run (0: none)
+    output: int = 64         # MB, each file the run writes and each file copied out
+    processes: int = 1       # the program itself, and what it may start
+    files: int = 64          # open at once
+
+    @property
+    def wall(self):
+        return self.time * self.wall_factor
+
+
+@dataclass
+class Run:
+    verdict: str              # "ok", "time limit", "memory limit", "output limit", "crashed"
+    detail: str = ""          # for a crash: "exit status 3", "signal 11"
+    cpu: float = 0.0          # seconds
+    wall: float = 0.0         # seconds
+    memory_kb: int = 0        # peak resident memory
+    collected: dict = field(default_factory=dict)  # name -> present/absent/link/special/large
+
+    def describe(self):
+        return f"{self.verdict}: {self.detail}" if self.detail else self.verdict
+
+
+def _root_view():
+    """bubblewrap arguments for a read-only view of what a program needs to start."""
+    args = ["--ro-bind", "/usr", "/usr"]
+    for top in ("bin", "sbin", "lib", "lib32", "lib64", "libx32"):
+        path = "/" + top
+        if os.path.islink(path):
+            args += ["--symlink", os.readlink(path), path]
+        elif os.path.isdir(path):
+            args += ["--ro-bind", path, path]
+    args += ["--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
+             "--proc", "/proc", "--dev", "/dev"]
+    return args
+
+
+class Sandbox:
+    """Runs programs confined (or, with confined=False, only limited and measured)."""
+
+    def __init__(self, init_path, confined=True):
+        self.init_path = init_path
+        self.confined = confined
+        self.as_root = os.geteuid() == 0
+        if confined:
+            self._probe()
+
+    def _probe(self):
+        if shutil.which("bwrap") is None:
+            raise SandboxUnavailable(
+                "bubblewrap (bwrap) is not installed: install it with 'apt-get install bubblewrap', "
+                "or pass --no-sandbox to run contestants' code unconfined")
+        result = subprocess.run(self._bwrap_prefix() + ["--", "/bin/true"], capture_output=True,
+                                **self._user(0))
+        if result.returncode != 0:
+            reason = result.stderr.decode("latin-1").strip().splitlines()
+            raise SandboxUnavailable(
+                "bubblewrap cannot make its namespaces here (" + (reason[-1] if reason else "no reason given") +
+                "): allow unprivileged user namespaces (sysctl kernel.unprivileged_userns_clone=1, "
+                "user.max_user_namespaces > 0), or pass --no-sandbox to run contestants' code unconfined")
+
+    def _bwrap_prefix(self):
+        return ["bwrap", "--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent",
+                "--new-session", "--clearenv", "--setenv", "PATH", "/usr/bin:/bin",
+                "--setenv", "HOME", "/work", "--setenv", "LC_ALL", "C"] + _root_view()
+
+    def _user(self, slot):
+        if not self.as_root:
+            return {}
+        uid = SLOT_UID_BASE + slot
+        return {"user": uid, "group": uid, "extra_groups": []}
+
+    def run(self, program, inputs, collect, limits, slot=0, args=(), stdout=None, stderr=None):
+        """Runs one program.
+
+        program: a host file, copied into the sandbox as /box/program, or an
+        absolute path inside it starting with "/usr/" (a compiler).
+        inputs: {name: host path}, copied into the working folder.
+        collect: {name: host path}, files of the working folder copied out.
+        stdout, stderr: names in the working folder for the program's streams
+        (collect them to keep them); otherwise they go to /dev/null.
+        """
+        opened = []
+        try:
+            def open_in(path):
+                fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC)
+                opened.append(fd)
+                return fd
+
+            report_read, report_write = os.pipe()
+            opened += [report_read, report_write]
+            collect_fds = {}
+            for name, dest in collect.items():
+                fd = os.open(dest, os.O_WRONLY | os.O_CREAT | os.O_TRUNC | os.O_CLOEXEC, 0o644)
+                opened.append(fd)
+                collect_fds[name] = fd
+
+            init_fd = open_in(self.init_path)
+            init_args = [str(report_write), str(int(limits.time * 1000)), str(int(limits.wall * 1000)),
+                         str(limits.memory * 1024 * 1024), str(limits.output * 1024 * 1024),
+                         str(limits.processes if self.confined else 0), str(limits.files),
+                         "/dev/null" if stdout is None else stdout,
+                         "/dev/null" if stderr is None else stderr]
+            for name, fd in collect_fds.items():
+                init_args += [name, str(fd)]
+            system_program = program.startswith("/usr/")
+
+            if self.confined:
+                command = self._bwrap_prefix()
+                command += ["--tmpfs", "/box", "--perms", "0555", "--file", str(init_fd), "/box/init"]
+                if not system_program:
+                    command += ["--perms", "0555", "--file", str(open_in(program)), "/box/program"]
+                command += ["--remount-ro", "/box"]
+                # The working folder holds the inputs and everything the run writes.
+                room = 2 * limits.output * 1024 * 1024 + sum(os.path.getsize(p) for p in inputs.values())
+                command += ["--size", str(room), "--tmpfs", "/work"]
+                for name, path in inputs.items():
+                    command += ["--perms", "0644", "--file", str(open_in(path)), "/work/" + name]
+                command += ["--chdir", "/work", "--", "/box/init"] + init_args
+                command += ["--", program if system_program else "/box/program", *args]
+                return self._execute(command, None, opened, report_read, report_write, limits, slot)
+
+            with tempfile.TemporaryDirectory(prefix="evalueaza-run-") as work:
+                for name, path in inputs.items():
+                    shutil.copyfile(path, os.path.join(work, name))
+                target = program
+                if not system_program:
+                    target = os.path.join(work, ".program")
+                    shutil.copyfile(program, target)
+                    os.chmod(target, 0o555)
+                if self.as_root:  # the run's own user, not root, even unconfined
+                    uid = self._user(slot)["user"]
+                    for path in [work] + [os.path.join(work, name) for name in os.listdir(work)]:
+                        os.chown(path, uid, uid)
+                command = [self.init_path] + init_args + ["--", target, *args]
+                return self._execute(command, work, opened, report_read, report_write, limits, slot)
+        finally:
+            for fd in opened:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+
+    def _execute(self, command, cwd, opened, report_read, report_write, limits, slot):
+        passed = tuple(fd for fd in opened if fd != report_read)
+        # Unconfined, the run still gets a clean environment of its own.
+        env = None if self.confined else {"PATH": "/usr/bin:/bin", "HOME": cwd, "LC_ALL": "C"}
+        process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=passed,
+                                   start_new_session=True, **self._user(slot))
+        os.close(report_write)
+        opened.remove(report_write)
+        try:
+            _, errors = process.communicate(timeout=limits.wall + GRACE_SECONDS)
+        except subprocess.TimeoutExpired:
+            os.killpg(process.pid, signal.SIGKILL)
+            _, errors = process.communicate()
+        report = b""
+        while chunk := os.read(report_read, 4096):
+            report += chunk
+        return classify(report.decode("ascii", "replace"), limits, errors.decode("latin-1"))
+
+
+def classify(report, limits, errors=""):
+    """The Run that sandbox_init's report line describes."""
+    fields, collected = {}, {}
+    for item in report.split():
+        key, _, value = item.partition("=")
+        if key == "collect":
+            name, _, state = value.rpartition(":")
+            collected[name] = state
+        else:
+            fields[key] = value
+    if "end" not in fields:
+        why = errors.strip().splitlines()
+        return Run("crashed", "the sandbox ended without a report" + (f" ({why[-1]})" if why else ""),
+                   collected=collected)
+    signaled = fields["end"] == "signaled"
+    code = int(fields["code"])
+    cpu = int(fields["cpu_ms"]) / 1000
+    run = Run("ok", "", cpu, int(fields["wall_ms"]) / 1000, int(fields["memory_kb"]), collected)
+    killed = fields["killed"]
+    ended_badly = signaled or code != 0
+    if killed in ("cpu", "wall") or cpu > limits.time or (signaled and code == signal.SIGXCPU):
+        run.verdict = "time limit"
+    elif killed == "memory" or (fields["refused"] == "1" and ended_badly):
+        run.verdict = "memory limit"
+    elif (signaled and code == signal.SIGXFSZ) or "large" in collected.values():
+        run.verdict = "output limit"
+    elif ended_badly:
+        run.verdict = "crashed"
+        run.detail = f"signal {code}" if signaled else f"exit status {code}"
+    return run

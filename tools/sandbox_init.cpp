@@ -1,0 +1,389 @@
+// sandbox_init: the grader's trusted process inside each sandbox.
+//
+//   sandbox_init REPORT_FD CPU_MS WALL_MS MEMORY OUTPUT PROCESSES FILES STDOUT STDERR
+//                [COLLECT_NAME COLLECT_FD]... -- PROGRAM [ARG]...
+//
+// bubblewrap has already put it in its own namespaces and file system. It
+// starts PROGRAM under the limits, watches it and everything it starts, and
+// when the program has ended, or a limit has been reached, kills whatever is
+// left of the run. Then it copies each COLLECT_NAME of the working folder to
+// its descriptor, if it is a regular file with no other link and at most
+// OUTPUT bytes, and writes one report line to REPORT_FD:
+//
+//   end=exited|signaled code=N cpu_ms=N wall_ms=N memory_kb=N refused=0|1
+//   killed=none|cpu|wall|memory collect=NAME:present|absent|link|special|large...
+//
+// refused=1: the run asked for memory past its limit and was refused; a run
+// that then dies has died for want of memory. The program runs under ptrace
+// with a seccomp filter that stops it only at brk, mmap and mremap, to see
+// their results; that costs a few microseconds per allocation call.
+#include <cerrno>
+#include <cstddef>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/prctl.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+struct limits {
+  int report_fd;
+  long cpu_ms, wall_ms;
+  long long memory, output;
+  long processes, files;
+  const char* stdout_path;
+  const char* stderr_path;
+  std::vector<std::pair<std::string, int>> collect;
+  char** program;
+};
+
+[[noreturn]] void die(const char* what) {
+  std::fprintf(stderr, "sandbox_init: %s: %s\n", what, std::strerror(errno));
+  std::_Exit(120);
+}
+
+long long number(const char* text) {
+  char* end;
+  long long n = std::strtoll(text, &end, 10);
+  if (*text == '\0' || *end != '\0' || n < 0) {
+    std::fprintf(stderr, "sandbox_init: not a number: %s\n", text);
+    std::_Exit(120);
+  }
+  return n;
+}
+
+limits parse(int argc, char** argv) {
+  if (argc < 12) {
+    std::fprintf(stderr, "sandbox_init: too few arguments\n");
+    std::_Exit(120);
+  }
+  limits l;
+  l.report_fd = static_cast<int>(number(argv[1]));
+  l.cpu_ms = static_cast<long>(number(argv[2]));
+  l.wall_ms = static_cast<long>(number(argv[3]));
+  l.memory = number(argv[4]);
+  l.output = number(argv[5]);
+  l.processes = static_cast<long>(number(argv[6]));
+  l.files = static_cast<long>(number(argv[7]));
+  l.stdout_path = argv[8];
+  l.stderr_path = argv[9];
+  int i = 10;
+  for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2)
+    l.collect.emplace_back(argv[i], static_cast<int>(number(argv[i + 1])));
+  if (i >= argc || std::strcmp(argv[i], "--") != 0 || i + 1 >= argc) {
+    std::fprintf(stderr, "sandbox_init: no program after --\n");
+    std::_Exit(120);
+  }
+  l.program = argv + i + 1;
+  return l;
+}
+
+long now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000 + t.tv_nsec / 1000000;
+}
+
+// How many processes this process's user has in its user namespace: in a
+// sandbox, pid 1 and this one.
+long processes_of_user() {
+  long n = 0;
+  DIR* proc = opendir("/proc");
+  if (!proc) return 0;
+  while (dirent* e = readdir(proc)) n += std::atoi(e->d_name) > 0;
+  closedir(proc);
+  return n;
+}
+
+// CPU milliseconds and resident kilobytes of a live process, from /proc.
+void usage_of(pid_t pid, long& cpu_ms, long& rss_kb) {
+  cpu_ms = rss_kb = 0;
+  char path[64], text[1024];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", pid);
+  int fd = open(path, O_RDONLY);
+  if (fd < 0) return;
+  ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return;
+  text[n] = '\0';
+  const char* after_name = std::strrchr(text, ')');  // the name may hold blanks
+  if (!after_name) return;
+  unsigned long utime = 0, stime = 0;
+  long rss_pages = 0;
+  // Fields 3.. after the name: state ppid pgrp session tty tpgid flags minflt
+  // cminflt majflt cmajflt utime stime cutime cstime priority nice threads
+  // itrealvalue starttime vsize rss.
+  if (std::sscanf(after_name + 2,
+                  "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu %*d %*d %*d %*d %*d %*d %*u %*u %ld",
+                  &utime, &stime, &rss_pages) != 3)
+    return;
+  long tick = sysconf(_SC_CLK_TCK);
+  cpu_ms = static_cast<long>((utime + stime) * 1000 / static_cast<unsigned long>(tick));
+  rss_kb = rss_pages * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+void set_limit(int resource, rlim_t soft, rlim_t hard) {
+  rlimit r{soft, hard};
+  if (setrlimit(resource, &r) != 0) die("setrlimit");
+}
+
+// Stops the program at brk, mmap and mremap (for the tracer to see whether
+// the system refused the memory) and lets every other call through.
+void install_filter() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_brk, 3, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mmap, 2, 0),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mremap, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+  };
+  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("no_new_privs");
+  if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) die("seccomp");
+}
+
+void redirect(int fd, const char* path, int flags) {
+  int f = open(path, flags, 0644);
+  if (f < 0) die(path);
+  if (dup2(f, fd) < 0) die("dup2");
+  if (f != fd) close(f);
+}
+
+// In the child: the limits, the standard streams, nothing else open, then the
+// program, under the tracer.
+[[noreturn]] void start_program(const limits& l, long processes_before) {
+  rlim_t memory = static_cast<rlim_t>(l.memory), cpu_s = static_cast<rlim_t>((l.cpu_ms + 999) / 1000);
+  if (l.memory > 0) {
+    set_limit(RLIMIT_AS, memory, memory);
+    set_limit(RLIMIT_STACK, memory, memory);  // as large as the memory, as contest judges do
+  }
+  set_limit(RLIMIT_CPU, cpu_s + 1, cpu_s + 2);  // a backstop: the tracer counts the milliseconds
+  set_limit(RLIMIT_FSIZE, static_cast<rlim_t>(l.output), static_cast<rlim_t>(l.output));
+  set_limit(RLIMIT_CORE, 0, 0);
+  set_limit(RLIMIT_NOFILE, static_cast<rlim_t>(l.files), static_cast<rlim_t>(l.files));
+  // Counted per user in the sandbox's user namespace, this process's parent
+  // among them; 0 is no limit, for a run outside a sandbox, where the count is
+  // the user's whole system's.
+  if (l.processes > 0) {
+    rlim_t nproc = static_cast<rlim_t>(processes_before + l.processes);
+    set_limit(RLIMIT_NPROC, nproc, nproc);
+  }
+  redirect(0, "/dev/null", O_RDONLY);
+  redirect(1, l.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
+  redirect(2, l.stderr_path, O_WRONLY | O_CREAT | O_TRUNC);
+  syscall(SYS_close_range, 3U, ~0U, 0U);
+  if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) die("ptrace");
+  raise(SIGSTOP);  // the tracer sets its options here
+  install_filter();
+  execv(l.program[0], l.program);
+  _exit(127);
+}
+
+struct run_state {
+  pid_t main_pid = 0;
+  int main_status = 0;
+  bool main_done = false;
+  long dead_cpu_ms = 0;     // of the processes already reaped
+  long peak_kb = 0;         // the largest resident set of one process, or of all at once
+  bool refused = false;
+  const char* killed = "none";
+  std::map<pid_t, unsigned long> brk_asked;  // by process: the break it asked for
+  std::set<pid_t> seen;                       // the processes already stopped once
+};
+
+void reaped(run_state& s, pid_t pid, int status, const rusage& ru) {
+  s.dead_cpu_ms += ru.ru_utime.tv_sec * 1000 + ru.ru_utime.tv_usec / 1000 + ru.ru_stime.tv_sec * 1000 +
+                   ru.ru_stime.tv_usec / 1000;
+  if (ru.ru_maxrss > s.peak_kb) s.peak_kb = ru.ru_maxrss;
+  if (pid == s.main_pid) {
+    s.main_done = true;
+    s.main_status = status;
+  }
+  s.brk_asked.erase(pid);
+  s.seen.erase(pid);
+}
+
+// At a seccomp stop the call has not run yet: note what it asks for and stop
+// again when it returns.
+void at_memory_call(run_state& s, pid_t pid) {
+  __ptrace_syscall_info info{};
+  if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 && info.op == PTRACE_SYSCALL_INFO_SECCOMP &&
+      info.seccomp.nr == SYS_brk)
+    s.brk_asked[pid] = info.seccomp.args[0];
+  ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
+}
+
+void at_memory_return(run_state& s, pid_t pid) {
+  __ptrace_syscall_info info{};
+  if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 && info.op == PTRACE_SYSCALL_INFO_EXIT) {
+    auto asked = s.brk_asked.find(pid);
+    if (asked != s.brk_asked.end()) {
+      // brk answers a refusal with the old break, below the one asked for.
+      if (asked->second != 0 && static_cast<unsigned long>(info.exit.rval) < asked->second) s.refused = true;
+      s.brk_asked.erase(asked);
+    } else if (info.exit.is_error && info.exit.rval == -ENOMEM) {
+      s.refused = true;
+    }
+  }
+  ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+}
+
+// One stop of a traced process: memory calls, the events of new processes and
+// exec, and signals, which are passed on.
+void stopped(run_state& s, pid_t pid, int status) {
+  int sig = WSTOPSIG(status), event = status >> 16;
+  if (sig == SIGTRAP && event == PTRACE_EVENT_SECCOMP) return at_memory_call(s, pid);
+  if (sig == (SIGTRAP | 0x80)) return at_memory_return(s, pid);
+  if (sig == SIGTRAP && event != 0) {  // fork, clone, exec, exit: let it go on
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    return;
+  }
+  siginfo_t info;
+  if (ptrace(PTRACE_GETSIGINFO, pid, nullptr, &info) != 0) {
+    // A group stop (the program stopped itself): it stays stopped, and the wall
+    // clock ends the run.
+    return;
+  }
+  if (s.seen.insert(pid).second && sig == SIGSTOP) sig = 0;  // a new process's first stop
+  ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(sig)));
+}
+
+// Every process of the run is traced from its start, so `seen` holds them all.
+void kill_the_run(const run_state& s) {
+  for (pid_t pid : s.seen) kill(pid, SIGKILL);
+}
+
+// Copies a file the run left to fd when it is a regular file of the run, with
+// no other link, and no larger than the limit. The answer is what the report
+// says of it.
+const char* collect(const std::string& name, int fd, long long limit) {
+  int f = open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (f < 0) return errno == ELOOP ? "link" : "absent";
+  struct stat st;
+  if (fstat(f, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(f);
+    return "special";
+  }
+  if (st.st_nlink != 1) {
+    close(f);
+    return "link";
+  }
+  if (st.st_size > limit) {
+    close(f);
+    return "large";
+  }
+  char buffer[65536];
+  long long copied = 0;
+  for (ssize_t n; (n = read(f, buffer, sizeof buffer)) > 0;) {
+    copied += n;
+    if (copied > limit) break;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(fd, buffer + done, static_cast<size_t>(n - done));
+      if (w <= 0) die("collect");
+      done += w;
+    }
+  }
+  close(f);
+  return copied > limit ? "large" : "present";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  limits l = parse(argc, argv);
+  // Nothing of the run may attach to this process or read its descriptors.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  long processes_before = processes_of_user();
+
+  run_state s;
+  long start = now_ms();
+  s.main_pid = fork();
+  if (s.main_pid < 0) die("fork");
+  if (s.main_pid == 0) start_program(l, processes_before);
+
+  int status;
+  if (waitpid(s.main_pid, &status, __WALL) != s.main_pid || !WIFSTOPPED(status)) die("first stop");
+  ptrace(PTRACE_SETOPTIONS, s.main_pid, nullptr,
+         PTRACE_O_TRACESECCOMP | PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_TRACEFORK |
+             PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
+  ptrace(PTRACE_CONT, s.main_pid, nullptr, nullptr);
+  s.seen.insert(s.main_pid);
+
+  // A tick every 10 ms interrupts the wait to look at the clocks and memory.
+  struct sigaction tick {};
+  tick.sa_handler = [](int) {};
+  sigaction(SIGALRM, &tick, nullptr);
+  itimerval every{{0, 10000}, {0, 10000}};
+  setitimer(ITIMER_REAL, &every, nullptr);
+
+  while (!s.main_done) {
+    rusage ru;
+    pid_t pid = wait4(-1, &status, __WALL, &ru);
+    if (pid > 0) {
+      if (WIFSTOPPED(status)) stopped(s, pid, status);
+      else reaped(s, pid, status, ru);
+      continue;
+    }
+    if (errno == ECHILD) break;
+    long cpu = s.dead_cpu_ms, rss = 0;
+    for (pid_t p : s.seen) {
+      long c, r;
+      usage_of(p, c, r);
+      cpu += c;
+      rss += r;
+    }
+    if (rss > s.peak_kb) s.peak_kb = rss;
+    if (cpu > l.cpu_ms) s.killed = "cpu";
+    else if (now_ms() - start > l.wall_ms) s.killed = "wall";
+    else if (l.memory > 0 && rss * 1024 > l.memory) s.killed = "memory";
+    else continue;
+    kill_the_run(s);
+  }
+  long wall = now_ms() - start;
+  itimerval off{};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  // Nothing of the run outlives it (and in a sandbox the PID namespace ends
+  // with its pid 1).
+  kill_the_run(s);
+  for (rusage ru;;) {
+    pid_t pid = wait4(-1, &status, __WALL, &ru);
+    if (pid <= 0) break;
+    if (WIFSTOPPED(status)) kill(pid, SIGKILL);
+    else reaped(s, pid, status, ru);
+  }
+
+  std::string report;
+  char line[256];
+  bool signaled = WIFSIGNALED(s.main_status);
+  std::snprintf(line, sizeof line, "end=%s code=%d cpu_ms=%ld wall_ms=%ld memory_kb=%ld refused=%d killed=%s",
+                signaled ? "signaled" : "exited", signaled ? WTERMSIG(s.main_status) : WEXITSTATUS(s.main_status),
+                s.dead_cpu_ms, wall, s.peak_kb, s.refused ? 1 : 0, s.killed);
+  report = line;
+  for (auto& [name, fd] : l.collect) report += " collect=" + name + ":" + collect(name, fd, l.output);
+  report += "\n";
+  if (write(l.report_fd, report.data(), report.size()) != static_cast<ssize_t>(report.size())) die("report");
+  return 0;
+}
