@@ -16,6 +16,7 @@
 #include "kit/int16_input.h"
 #include "kit/real6.h"
 #include "kit/text_mode.h"
+#include "verificator/raport.h"
 #include "verificator/text_file.h"
 
 namespace verificator_program {
@@ -41,6 +42,7 @@ int run_verificator(int argc, char** argv) {
     if (punctaj >= 0) ::close(punctaj);
     punctaj = -1;
     fisier.close();
+    inchide_raspunsul = nullptr;
     return e.status;
   }
   return 0;

@@ -5,7 +5,7 @@ set(KIT_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 set(kit_fuzz_sources_real6_text)
 set(kit_fuzz_sources_text_file ${KIT_FUZZ_DIR}/in_process.cpp ${PROJECT_SOURCE_DIR}/verificator/text_file.cpp)
 set(kit_fuzz_sources_verificator ${KIT_FUZZ_DIR}/in_process.cpp ${KIT_FUZZ_DIR}/run_verificator.cpp
-    ${PROJECT_SOURCE_DIR}/verificator/text_file.cpp)
+    ${PROJECT_SOURCE_DIR}/verificator/text_file.cpp ${PROJECT_SOURCE_DIR}/verificator/raport.cpp)
 set(kit_fuzz_sources_medii ${KIT_FUZZ_DIR}/in_process.cpp ${KIT_FUZZ_DIR}/run_medii.cpp
     ${PROJECT_SOURCE_DIR}/medii/cautare.cpp)
 set(kit_fuzz_sources_concurs ${KIT_FUZZ_DIR}/in_process.cpp ${KIT_FUZZ_DIR}/run_concurs.cpp
