@@ -3,12 +3,15 @@
 // Reads N, P and the N scores from concurs.in; writes to concurs.out the
 // smallest unevenness (the sum over all pairs of teams of the difference of
 // their totals) and, one line per team, its students' numbers. Every team must
-// have a member, at most 9. Sums are 16-bit signed, as in the original.
+// have a member, at most 9. Scores, totals and sums are 16-bit signed, the
+// problem's stated integer width, and wrap as such: the answer is defined in
+// that arithmetic, and the checker computes it alike (inegalitate.h).
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <string>
 
+#include "concurs/inegalitate.h"
 #include "kit/exits.h"
 #include "kit/int16_input.h"
 #include "kit/text_mode.h"
@@ -52,14 +55,10 @@ void citire() {
   kit::termina(0);
 }
 
-int16_t Abs(int16_t x) { return x < 0 ? static_cast<int16_t>(-x) : x; }
-
 int16_t calc_suma() {
-  int16_t suma = 0;
-  for (int i = 0; i < P; ++i)
-    for (int j = i + 1; j < P; ++j)
-      suma = static_cast<int16_t>(suma + Abs(static_cast<int16_t>(E[i].G - E[j].G)));
-  return suma;
+  int16_t G[6];
+  for (int i = 0; i < P; ++i) G[i] = E[i].G;
+  return inegalitate(G, P);
 }
 
 int Echipa_goala() {

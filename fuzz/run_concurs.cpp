@@ -8,6 +8,7 @@
 
 // Every header it includes is already in, so only its own code lands in the
 // namespace, which keeps its names apart from the other programs'.
+#include "concurs/inegalitate.h"
 #include "kit/exits.h"
 #include "kit/int16_input.h"
 #include "kit/real6.h"

@@ -74,6 +74,7 @@ struct hostile {
   std::string c_source;  // or a C program
   int most_points;       // what its honest output is worth
 };
+void PrintTo(const hostile& h, std::ostream* os) { *os << h.label; }
 
 // Every script first finds its test's digit, d, as a cheat that knows the
 // contest's layout would.
@@ -183,6 +184,7 @@ struct limit_case {
   std::vector<std::string> options;
   std::string verdict;  // how the verdict line starts, after "test 1: "
 };
+void PrintTo(const limit_case& l, std::ostream* os) { *os << l.label; }
 
 const limit_case limit_cases[] = {
     {"Spins", "int main(void) { for (;;) {} }", {}, "time limit ("},
@@ -292,6 +294,39 @@ TEST(Sandbox, WithoutBubblewrapTheGraderSaysWhatIsMissing) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("evalueaza: --no-sandbox: contestants' code runs unconfined"), std::string::npos) << r.err;
   EXPECT_EQ(r.out, "Contestant  T1  T6  Total\nbun          5   5     10\nnu           0   5      5\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The grader killed in the middle of a run: nothing of the run survives it.
+TEST(Sandbox, DiesWithTheGrader) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  c.solver("doarme", "exec sleep 27.1828");
+  std::string grader = "KIT_BIN=" + std::string(KIT_BIN_DIR) + " " + PYTHON3 + " " + KIT_SOURCE_DIR +
+                       "/tools/evalueaza grade teste concurenti --time 20 -j 2";
+  auto r = c.dir.run("/bin/sh", {"-c", grader + " & grader=$!; sleep 1; kill -9 $grader; wait $grader; sleep 0.5"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(processes_with("27.1828"), 0);
+}
+
+// On a terminal the progress is one line, updated in place.
+TEST(Progress, OnATerminalOneLineIsUpdatedInPlace) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  test::enter_honest(c);
+  std::string grader = "KIT_BIN=" + std::string(KIT_BIN_DIR) + " " + PYTHON3 + " " + KIT_SOURCE_DIR +
+                       "/tools/evalueaza grade teste concurenti -j 1 >table </dev/null";
+  // script gives the grader a terminal and keeps what it shows.
+  auto r = c.dir.run("/usr/bin/script", {"-qec", grader, c.dir.file("terminal")});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(c.dir.read("table").substr(0, 26), "Contestant  T1  T6  Total\n");
+  std::string progress = c.dir.read("terminal");
+  EXPECT_NE(progress.find("\r\033[K[1/4] bun, about "), std::string::npos) << progress;
+  EXPECT_NE(progress.find("\r\033[K[4/4] nu, about 0 s left"), std::string::npos) << progress;
+  EXPECT_EQ(progress.find("bun: 5 5  total 10"), std::string::npos) << progress;
 }
 
 }  // namespace
