@@ -52,3 +52,13 @@ export KIT_BIN="$bin"
 "$samples/../tools/evalueaza" grade contest/teste contest/concurenti --results contest/rezultate --verdicts
 echo "-- contest/rezultate/rezultate.csv:"
 cat contest/rezultate/rezultate.csv
+
+echo
+echo "== A contest of three problems, handed in as sources: ana right everywhere (another best"
+echo "   split for concurs), bogdan wrong on some tests, cristi's concurs does not compile,"
+echo "   dana did not hand in concurs"
+cp -r "$samples/olimpiada" olimpiada
+"$samples/../tools/evalueaza" references olimpiada/probleme > /dev/null
+"$samples/../tools/evalueaza" grade olimpiada/probleme olimpiada/concurenti --results olimpiada/rezultate
+echo "-- the standings page: olimpiada/rezultate/index.html ($(wc -c < olimpiada/rezultate/index.html) bytes)"
+if [ -n "${DEMO_PAGE:-}" ]; then cp olimpiada/rezultate/index.html "$DEMO_PAGE"; fi

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "tests/contest.h"
@@ -99,6 +101,152 @@ TEST(Evalueaza, MissingPiecesAreSaidClearly) {
   r = c.evalueaza({"grade", "gol", "concurenti"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("no tests in gol"), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// The bundled contest of three problems, handed in as sources.
+struct olimpiada {
+  test::scratch_dir dir;
+  olimpiada() {
+    fs::copy(std::string(KIT_SOURCE_DIR) + "/samples/olimpiada", dir.path(), fs::copy_options::recursive);
+  }
+  test::run_result evalueaza(std::vector<std::string> args) const {
+    args.insert(args.begin(), {"KIT_BIN=" + std::string(KIT_BIN_DIR), PYTHON3,
+                               std::string(KIT_SOURCE_DIR) + "/tools/evalueaza"});
+    return dir.run("/usr/bin/env", args);
+  }
+};
+
+const char* const olimpiada_table =
+    "            medii          concurs        banda\n"
+    "Contestant  T0 T1 T2  Sum  T1 T2 T3  Sum  T1 T2 T3  Sum  Total\n"
+    "ana          5  5  5   15   5  5  5   15   5  5  5   15     45\n"
+    "cristi       5  5  5   15   0  0  0    0   5  5  5   15     30\n"
+    "dana         5  5  5   15   0  0  0    0   5  5  5   15     30\n"
+    "bogdan       5  0  0    5   0  0  0    0   5  5  0   10     15\n";
+
+TEST(Evalueaza, AContestOfThreeProblemsHandedInAsSources) {
+  olimpiada o;
+  ASSERT_EQ(o.evalueaza({"references", "probleme"}).status, 0);
+  auto r = o.evalueaza({"grade", "probleme", "concurenti", "--results", "rez", "--verdicts"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("concurs test 1: compile error"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("concurs test 1: not handed in"), std::string::npos) << r.out;
+  EXPECT_NE(o.dir.read("rez/cristi/concurs.compilator.txt").find("error"), std::string::npos);
+  r = o.evalueaza({"grade", "probleme", "concurenti", "--results", "rez"});
+  EXPECT_EQ(r.out, olimpiada_table);
+
+  // The CSV, the score files and the page say the same.
+  auto rows = split(o.dir.read("rez/rezultate.csv"), '\n');
+  ASSERT_EQ(rows.size(), 5u);
+  auto header = split(rows[0], ',');
+  EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 14),
+            (std::vector<std::string>{"contestant", "medii test 0", "medii test 1", "medii test 2", "concurs test 1",
+                                      "concurs test 2", "concurs test 3", "banda test 1", "banda test 2",
+                                      "banda test 3", "medii total", "concurs total", "banda total", "total"}));
+  std::string page = o.dir.read("rez/index.html");
+  for (size_t i = 1; i < rows.size(); ++i) {
+    auto cells = split(rows[i], ',');
+    const std::string& name = cells[0];
+    size_t column = 1;
+    for (auto [problem, tests] : {std::pair{"medii", 3}, std::pair{"concurs", 3}, std::pair{"banda", 3}}) {
+      std::string expected;
+      for (int t = 0; t < tests; ++t) expected += cells[column++] + "\r\n";
+      EXPECT_EQ(o.dir.read("rez/" + name + "/" + problem + "/PUNCTAJ.TXT"), expected) << name << problem;
+    }
+    EXPECT_NE(page.find("<tr data-contestant=\"" + name + "\">"), std::string::npos) << name;
+    EXPECT_NE(page.find("<td class=\"total\">" + cells[13] + "</td></tr>"), std::string::npos) << name;
+  }
+
+  // ana's concurs writes another best split than the kit, and is right.
+  std::string built = o.dir.file("ana_concurs");
+  ASSERT_EQ(std::system(("g++ -O2 -o " + built + " " + o.dir.file("concurenti/ana/concurs.cpp")).c_str()), 0);
+  fs::copy_file(o.dir.file("probleme/concurs/1/concurs.in"), o.dir.file("concurs.in"));
+  o.dir.run(built);
+  EXPECT_NE(test::crlf(o.dir.read("concurs.out")), o.dir.read("probleme/concurs/1/1.OK"));
+}
+
+TEST(Evalueaza, TheOrganisersMistakesInAContestOfProblems) {
+  olimpiada o;
+  fs::create_directories(o.dir.file("gol"));
+  auto r = o.evalueaza({"grade", "gol", "concurenti"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.substr(0, 32), "evalueaza: no tests in gol: expe") << r.err;
+
+  r = o.evalueaza({"grade", "probleme", "concurenti"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("probleme/medii/0/0.OK is missing"), std::string::npos) << r.err;
+
+  // A problem without tests is left out, a file among the contestants' folders
+  // too; the rest is graded.
+  o.evalueaza({"references", "probleme"});
+  fs::remove_all(o.dir.file("probleme/banda"));
+  fs::create_directories(o.dir.file("probleme/banda/1"));
+  o.dir.write("concurenti/emil", "not a folder");
+  r = o.evalueaza({"grade", "probleme", "concurenti", "-j", "2"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("test 1 of banda has no banda.in: left out"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("problem banda has no tests: left out"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("concurenti/emil is a file, not a contestant's folder: emil is not graded"), std::string::npos)
+      << r.err;
+  EXPECT_EQ(split(r.out, '\n')[1], "Contestant  T0 T1 T2  Sum  T1 T2 T3  Sum  Total");
+  EXPECT_EQ(split(r.out, '\n').size(), 6u) << r.out;
+}
+
+}  // namespace
+
+namespace {
+
+// The browser to load the standings page in: $CHROMIUM, or chromium on PATH.
+std::string chromium() {
+  if (const char* set = std::getenv("CHROMIUM")) return set;
+  for (auto& dir : split(std::getenv("PATH") ? std::getenv("PATH") : "", ':'))
+    if (!dir.empty() && access((dir + "/chromium").c_str(), X_OK) == 0) return dir + "/chromium";
+  return "";
+}
+
+// Headless, with a fresh profile and nothing fetched from the network.
+test::run_result in_browser(const test::scratch_dir& dir, std::vector<std::string> args) {
+  std::vector<std::string> all = {"--headless", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+                                  "--disable-component-update", "--disable-sync", "--disable-quic",
+                                  "--user-data-dir=" + dir.file("profile")};
+  if (geteuid() == 0) all.push_back("--no-sandbox");  // Chromium's own sandbox refuses root
+  all.insert(all.end(), args.begin(), args.end());
+  return dir.run(chromium(), all);
+}
+
+TEST(StandingsPage, ABrowserShowsEveryContestantAndTotal) {
+  if (chromium().empty()) GTEST_SKIP() << "no chromium on PATH (apt-get install chromium)";
+  olimpiada o;
+  o.evalueaza({"references", "probleme"});
+  ASSERT_EQ(o.evalueaza({"grade", "probleme", "concurenti", "--results", "rez"}).status, 0);
+  std::string url = "file://" + o.dir.file("rez/index.html");
+  auto r = in_browser(o.dir, {"--dump-dom", url});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string& dom = r.out;
+  size_t at = dom.find("<tbody>");
+  ASSERT_NE(at, std::string::npos) << dom;
+  for (auto [name, total] : {std::pair{"ana", "45"}, std::pair{"cristi", "30"}, std::pair{"dana", "30"},
+                             std::pair{"bogdan", "15"}}) {
+    size_t row = dom.find(std::string("<tr data-contestant=\"") + name + "\">", at);
+    ASSERT_NE(row, std::string::npos) << name;
+    size_t end = dom.find("</tr>", row);
+    std::string cells = dom.substr(row, end - row);
+    EXPECT_NE(cells.find(std::string("<td class=\"total\">") + total + "</td>"), std::string::npos) << cells;
+    at = end;  // ranked: each row after the one before
+  }
+  EXPECT_NE(dom.find("class=\"cell compile\" title=\"compile error\""), std::string::npos);
+  EXPECT_NE(dom.find("class=\"cell absent\" title=\"not handed in\""), std::string::npos);
+  // It renders at a projector's width and at a phone's.
+  for (std::string size : {"1920,1080", "390,844"}) {
+    auto shot = in_browser(o.dir, {"--hide-scrollbars", "--window-size=" + size, "--screenshot=" + o.dir.file("p.png"), url});
+    EXPECT_EQ(shot.status, 0) << shot.err;
+    EXPECT_GT(fs::file_size(o.dir.file("p.png")), 10'000u) << size;
+    fs::remove(o.dir.file("p.png"));
+  }
 }
 
 }  // namespace

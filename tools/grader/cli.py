@@ -1,17 +1,18 @@
-"""evalueaza: grade a whole averages contest with the kit's own programs.
+"""evalueaza: grade a whole contest with the kit's own programs.
 
-  evalueaza references TESTS
-      For every test folder TESTS/<d>/ (d a digit) holding medii.in, run medii
-      there and keep its answer as TESTS/<d>/<d>.OK.
+  evalueaza references CONTEST
+      For every test CONTEST/<problem>/<d>/ (or CONTEST/<d>/ for the averages
+      problem alone), run the kit's solver on its input and keep its answer as
+      <d>.OK beside it.
 
-  evalueaza grade TESTS CONTESTANTS [--results DIR] [--time S] [--memory MB]
+  evalueaza grade CONTEST CONTESTANTS [--results DIR] [--time S] [--memory MB]
                   [--output MB] [--processes N] [-j N] [--verdicts] [--csv FILE]
                   [--no-sandbox]
-      Run every contestant (each executable file in CONTESTANTS, named after
-      the contestant) on every test in a sandbox, grade each answer with
-      verificator and print the table of points. Each contestant's
-      PUNCTAJ.TXT is kept in DIR/<name>/PUNCTAJ.TXT, made afresh by each
-      grading.
+      Compile what the contestants handed in as sources, run every contestant
+      on every test in a sandbox, grade each answer with the problem's checker
+      and print the table of points. DIR (default rezultate) gets each
+      contestant's score files and compiler messages, the CSV and the
+      standings page index.html, made afresh by each grading.
 """
 
 import argparse
@@ -19,7 +20,7 @@ import os
 import shutil
 import sys
 
-from . import grading, layout, report
+from . import grading, layout, page, report
 from .sandbox import Limits, Sandbox, SandboxUnavailable
 
 KIT_BIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "bin")
@@ -30,24 +31,28 @@ def warn(message):
 
 
 def grade(args, kit_bin):
-    problem = layout.averages_problem(args.tests, warn)
-    layout.check_references(problem, args.tests)
-    contestants = layout.contestants(args.contestants, warn)
+    contest = layout.contest(args.tests, warn)
+    layout.check_references(contest, args.tests)
+    contestants = layout.contestants(args.contestants, contest, warn)
     limits = Limits(time=args.time, memory=args.memory, output=args.output, processes=args.processes)
     init = grading.kit_program(kit_bin, "sandbox_init")
+    for problem in contest.problems:
+        grading.kit_program(kit_bin, problem.checker)
     if args.no_sandbox:
         warn("--no-sandbox: contestants' code runs unconfined, with only its limits")
     sandbox = Sandbox(init, confined=not args.no_sandbox)
 
-    progress = report.Progress(contestants, problem.tests)
-    results = grading.grade_all(sandbox, kit_bin, problem, contestants, limits, args.jobs, progress)
-    progress.finish()
-    rows = report.ranked(contestants, problem.tests, results)
-    for c in contestants:
+    for c in contestants:  # each grading starts every contestant's results afresh
         shutil.rmtree(os.path.join(args.results, c.name), ignore_errors=True)
-    report.write_score_files(args.results, rows, problem.tests)
-    report.print_table(rows, problem.tests, args.verdicts)
-    report.write_csv(args.csv or os.path.join(args.results, "rezultate.csv"), rows, problem.tests)
+    progress = report.Progress(contest, contestants)
+    results = grading.grade_all(sandbox, kit_bin, contest, contestants, limits, args.jobs, args.results,
+                                progress)
+    progress.finish()
+    rows = report.ranked(contest, contestants, results)
+    report.write_score_files(args.results, contest, rows)
+    report.print_table(contest, rows, args.verdicts)
+    report.write_csv(args.csv or os.path.join(args.results, "rezultate.csv"), contest, rows)
+    page.write(os.path.join(args.results, "index.html"), contest, rows)
 
 
 def positive(kind):
@@ -86,8 +91,8 @@ def main():
     kit_bin = os.path.abspath(os.environ.get("KIT_BIN", KIT_BIN))
     try:
         if args.job == "references":
-            problem = layout.averages_problem(args.tests, warn)
-            grading.make_references(kit_bin, problem, print)
+            for problem in layout.contest(args.tests, warn).problems:
+                grading.make_references(kit_bin, problem, print)
         else:
             grade(args, kit_bin)
     except (layout.LayoutError, grading.GradingError, SandboxUnavailable) as error:

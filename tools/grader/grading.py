@@ -1,10 +1,11 @@
 """Grading: each contestant's program on each test, then the kit's checker.
 
-The solver runs in the sandbox; its answer comes out only as a regular file of
-its run. The checker then runs in a folder made after the solver has ended,
-holding fresh copies of the test's input and reference beside that answer and
-an empty score file; its points are taken only when its console report and the
-one line it added to the score file agree.
+Sources are compiled first, in the sandbox like every run. The solver runs in
+the sandbox; its answer comes out only as a regular file of its run. The
+checker then runs in a folder made after the solver has ended, holding fresh
+copies of the test's input and reference beside that answer and an empty score
+file; its points are taken only when its console report and the one line it
+added to the score file agree.
 """
 
 import os
@@ -17,7 +18,17 @@ import threading
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
+from .sandbox import Limits, Run
+
 CHECKER_SECONDS = 60
+# The compilers, their fixed flags, and their limits.
+COMPILERS = {
+    ".c": ["/usr/bin/gcc", "-std=gnu11"],
+    ".cpp": ["/usr/bin/g++", "-std=gnu++17"],
+}
+COMPILE_FLAGS = ["-O2", "-static", "-o", "program"]  # then the source, then -lm
+COMPILE_LIMITS = Limits(time=30, memory=1024, output=64, processes=16)
+COMPILER_MESSAGES = "compilator.txt"
 
 
 class GradingError(Exception):
@@ -28,7 +39,7 @@ class GradingError(Exception):
 class Result:
     points: int
     verdict: str      # the checker's message, or what stopped the run
-    run: object       # the sandbox's Run
+    run: Run          # the sandbox's Run; "not handed in" or "compile error" when none
 
 
 def kit_program(kit_bin, name):
@@ -47,7 +58,7 @@ def make_references(kit_bin, problem, say):
             if subprocess.run([solver], cwd=scratch).returncode != 0:
                 raise GradingError(f"{problem.name} failed on test {d}")
             shutil.copyfile(os.path.join(scratch, problem.output), problem.reference(d))
-        say(f"test {d}: {d}.OK written")
+        say(f"{problem.reference(d)} written")
 
 
 _REPORT = re.compile(r"TESTUL \S --> ([0-5]) (.*)")
@@ -70,50 +81,105 @@ def check(kit_bin, problem, d, name, answer):
             with open(score_path, "rb") as f:
                 score = f.read()
         if result.returncode != 0 or report is None or score != report.group(1).encode() + b"\r\n":
-            raise GradingError(f"the checker failed on test {d} of {name}: "
+            raise GradingError(f"the checker failed on test {d} of {problem.name} for {name}: "
                                + (console[-1] if console else f"status {result.returncode}"))
         return int(report.group(1)), report.group(2)
 
 
-def grade_run(sandbox, kit_bin, problem, contestant, d, limits, slot):
+def compile_source(sandbox, source, program, messages, slot):
+    """Compiles a contestant's source to `program`, the compiler's messages to
+    `messages`; the Run, ok when a program came out."""
+    suffix = os.path.splitext(source)[1]
+    name = "sursa" + suffix
+    args = COMPILERS[suffix][1:] + COMPILE_FLAGS + [name, "-lm"]
+    run = sandbox.run(COMPILERS[suffix][0], {name: source},
+                      {"program": program, COMPILER_MESSAGES: messages}, COMPILE_LIMITS, slot,
+                      args=args, stderr=COMPILER_MESSAGES)
+    if run.verdict == "ok" and run.collected.get("program") != "present":
+        run.verdict, run.detail = "crashed", "no program"
+    if run.verdict == "ok":
+        os.chmod(program, 0o755)
+    return run
+
+
+def grade_run(sandbox, kit_bin, problem, name, program, d, limits, slot):
     with tempfile.TemporaryDirectory(prefix="evalueaza-answer-") as scratch:
         answer = os.path.join(scratch, "answer")
-        run = sandbox.run(contestant.program, {problem.input: problem.test_input(d)},
-                          {problem.output: answer}, limits, slot)
+        run = sandbox.run(program, {problem.input: problem.test_input(d)}, {problem.output: answer}, limits, slot)
         if run.verdict != "ok":
             return Result(0, run.describe(), run)
         state = run.collected.get(problem.output, "absent")
-        points, message = check(kit_bin, problem, d, contestant.name,
-                                answer if state == "present" else None)
+        points, message = check(kit_bin, problem, d, name, answer if state == "present" else None)
         if state in ("link", "special"):
             message += f" ({problem.output} was not a regular file of the run)"
         return Result(points, message, run)
 
 
-def grade_all(sandbox, kit_bin, problem, contestants, limits, jobs, done):
-    """Every contestant on every test, jobs runs at a time.
+class _Slots:
+    """The parallel slots, each with its own sandbox user when running as root."""
 
-    Returns {(name, d): Result}; done(name, d, result) is called as each run
-    ends. Runs are independent and use no shared file, so the results do not
-    depend on the order in which they end.
-    """
-    slots = queue.Queue()
-    for slot in range(jobs):
-        slots.put(slot)
-    results, lock = {}, threading.Lock()
+    def __init__(self, jobs):
+        self.free = queue.Queue()
+        for slot in range(jobs):
+            self.free.put(slot)
 
-    def one(contestant, d):
-        slot = slots.get()
+    def run(self, work):
+        slot = self.free.get()
         try:
-            result = grade_run(sandbox, kit_bin, problem, contestant, d, limits, slot)
+            return work(slot)
         finally:
-            slots.put(slot)
-        with lock:
-            results[(contestant.name, d)] = result
-            done(contestant.name, d, result)
+            self.free.put(slot)
 
-    with ThreadPoolExecutor(max_workers=jobs) as pool:
-        futures = [pool.submit(one, c, d) for c in contestants for d in problem.tests]
+
+def grade_all(sandbox, kit_bin, contest, contestants, limits, jobs, results_dir, done):
+    """Every contestant on every test of every problem, jobs at a time.
+
+    Returns {(name, problem, d): Result}; done(name, problem, d, result) is
+    called as each ends. Sources are compiled first; the compiler's messages go
+    to results_dir/<name>/<problem>.compilator.txt. Runs are independent and
+    use no shared file, so the results do not depend on the order they end in.
+    """
+    slots, lock, results = _Slots(jobs), threading.Lock(), {}
+    with tempfile.TemporaryDirectory(prefix="evalueaza-programs-") as programs, \
+            ThreadPoolExecutor(max_workers=jobs) as pool:
+        def compile_one(contestant, problem):
+            entry = contestant.entries[problem.name]
+            own = os.path.join(results_dir, contestant.name)
+            os.makedirs(own, exist_ok=True)
+            program = os.path.join(programs, f"{contestant.name}.{problem.name}")
+            messages = os.path.join(own, f"{problem.name}.{COMPILER_MESSAGES}")
+            run = slots.run(lambda slot: compile_source(sandbox, entry.path, program, messages, slot))
+            return program if run.verdict == "ok" else run
+
+        # What each contestant runs for each problem: a path, or the Result every test gets.
+        to_run = {}
+        compiles = {}
+        for c in contestants:
+            for p in contest.problems:
+                entry = c.entries.get(p.name)
+                if entry is None or entry.kind == "absent":
+                    to_run[(c.name, p.name)] = Result(0, "not handed in", Run("not handed in"))
+                elif entry.kind == "program":
+                    to_run[(c.name, p.name)] = entry.path
+                else:
+                    compiles[(c.name, p.name)] = pool.submit(compile_one, c, p)
+        for key, future in compiles.items():
+            outcome = future.result()
+            to_run[key] = outcome if isinstance(outcome, str) else Result(
+                0, "compile error" + (f" ({outcome.describe()})" if outcome.verdict != "crashed" else ""),
+                Run("compile error"))
+
+        def one(name, problem, d):
+            program = to_run[(name, problem.name)]
+            if isinstance(program, Result):
+                result = program
+            else:
+                result = slots.run(lambda slot: grade_run(sandbox, kit_bin, problem, name, program, d, limits, slot))
+            with lock:
+                results[(name, problem.name, d)] = result
+                done(name, problem.name, d, result)
+
+        futures = [pool.submit(one, c.name, p, d) for c in contestants for p in contest.problems for d in p.tests]
         for future in futures:
             future.result()
     return results

@@ -99,7 +99,7 @@ class Sandbox:
     def _bwrap_prefix(self):
         return ["bwrap", "--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent",
                 "--new-session", "--clearenv", "--setenv", "PATH", "/usr/bin:/bin",
-                "--setenv", "HOME", "/work", "--setenv", "LC_ALL", "C"] + _root_view()
+                "--setenv", "HOME", "/work", "--setenv", "TMPDIR", "/work", "--setenv", "LC_ALL", "C"] + _root_view()
 
     def _user(self, slot):
         if not self.as_root:

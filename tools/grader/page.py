@@ -1,0 +1,126 @@
+"""The standings as a web page: one self-contained file, no script, font or
+style from elsewhere, readable on a projector and on a phone."""
+
+from html import escape
+
+# The class of a test's cell, and what the legend calls it.
+KINDS = [
+    ("full", "punctaj maxim"),
+    ("partial", "punctaj partial"),
+    ("zero", "0 puncte"),
+    ("time", "timp depasit"),
+    ("error", "memorie, iesire sau eroare la rulare"),
+    ("compile", "eroare de compilare"),
+    ("absent", "nepredat"),
+]
+
+STYLE = """
+:root { --full: #1b7f3b; --partial: #c98a00; --zero: #b3261e; --time: #6b3fa0; --error: #c2410c;
+        --compile: #334155; --absent: #9ca3af; --line: #d6d9de; }
+* { box-sizing: border-box; }
+body { margin: 0; padding: 1rem clamp(0.5rem, 2vw, 2.5rem); font: clamp(15px, 1.4vw, 26px)/1.4 system-ui,
+       -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; color: #111827; background: #fff; }
+h1 { font-size: 1.8em; margin: 0.2em 0 0.4em; }
+h2 { font-size: 1.3em; margin: 1.5em 0 0.5em; }
+h3 { font-size: 1.1em; margin: 1.2em 0 0.4em; }
+.legend { display: flex; flex-wrap: wrap; gap: 0.4em 1em; padding: 0; list-style: none; font-size: 0.85em; }
+.legend li::before { content: ""; display: inline-block; width: 0.9em; height: 0.9em; margin-right: 0.35em;
+                     vertical-align: -0.1em; border-radius: 0.2em; background: var(--c); }
+.scroll { overflow-x: auto; -webkit-overflow-scrolling: touch; }
+table { border-collapse: collapse; }
+.standings th, .standings td { border: 1px solid var(--line); padding: 0.25em 0.45em; text-align: center;
+                               white-space: nowrap; }
+.standings thead th { background: #f3f4f6; }
+.standings .name { text-align: left; position: sticky; left: 0; background: #fff; font-weight: 600; }
+.standings .name a { color: inherit; text-decoration: none; }
+.standings .sum { font-weight: 600; background: #f9fafb; }
+.standings .total { font-weight: 700; font-size: 1.1em; }
+.cell { color: #fff; font-weight: 700; min-width: 2.2em; }
+.full { background: var(--full); } .partial { background: var(--partial); } .zero { background: var(--zero); }
+.time { background: var(--time); } .error { background: var(--error); } .compile { background: var(--compile); }
+.absent { background: var(--absent); }
+.detail table { font-size: 0.9em; }
+.detail th, .detail td { border-bottom: 1px solid var(--line); padding: 0.2em 0.6em; text-align: left; }
+.detail td.cell { text-align: center; }
+@media (max-width: 600px) { body { font-size: 15px; } .standings th, .standings td { padding: 0.2em 0.3em; } }
+"""
+
+
+def kind(result):
+    verdict = result.run.verdict
+    if verdict == "not handed in":
+        return "absent"
+    if verdict == "compile error":
+        return "compile"
+    if verdict == "time limit":
+        return "time"
+    if verdict in ("memory limit", "output limit", "crashed"):
+        return "error"
+    return "full" if result.points == 5 else "partial" if result.points > 0 else "zero"
+
+
+def _note(result):
+    run = result.run
+    if run.verdict in ("not handed in", "compile error"):
+        return result.verdict
+    return f"{result.verdict} ({run.cpu:.3f} s, {run.memory_kb / 1024:.1f} MB)"
+
+
+def _anchor(name):
+    return "c-" + "".join(ch if ch.isalnum() else f"_{ord(ch):x}" for ch in name)
+
+
+def _ranks(rows):
+    """Standard competition ranks: equal totals share a place."""
+    ranks, previous = [], None
+    for i, row in enumerate(rows):
+        ranks.append(ranks[-1] if previous == row.total else i + 1)
+        previous = row.total
+    return ranks
+
+
+def render(contest, rows):
+    out = ['<!DOCTYPE html>', '<html lang="ro">', '<head>', '<meta charset="utf-8">',
+           '<meta name="viewport" content="width=device-width, initial-scale=1">',
+           '<title>Clasament</title>', f'<style>{STYLE}</style>', '</head>', '<body>',
+           '<h1>Clasament</h1>', '<ul class="legend">']
+    out += [f'<li style="--c: var(--{k})">{escape(label)}</li>' for k, label in KINDS]
+    out += ['</ul>', '<div class="scroll">', '<table class="standings">', '<thead>',
+            '<tr><th rowspan="2">Loc</th><th rowspan="2">Concurent</th>']
+    out += [f'<th colspan="{len(p.tests) + 1}">{escape(p.name)}</th>' for p in contest.problems]
+    out += ['<th rowspan="2">Total</th></tr>', '<tr>']
+    for p in contest.problems:
+        out += [f'<th>{escape(d)}</th>' for d in p.tests] + ['<th>&Sigma;</th>']
+    out += ['</tr>', '</thead>', '<tbody>']
+    for rank, row in zip(_ranks(rows), rows):
+        cells = [f'<td class="rank">{rank}</td>',
+                 f'<td class="name"><a href="#{_anchor(row.name)}">{escape(row.name)}</a></td>']
+        for p in contest.problems:
+            for d in p.tests:
+                r = row.results[(p.name, d)]
+                cells.append(f'<td class="cell {kind(r)}" title="{escape(_note(r))}">{r.points}</td>')
+            cells.append(f'<td class="sum">{row.sums[p.name]}</td>')
+        cells.append(f'<td class="total">{row.total}</td>')
+        out.append(f'<tr data-contestant="{escape(row.name)}">' + "".join(cells) + '</tr>')
+    out += ['</tbody>', '</table>', '</div>', '<h2>Detalii</h2>']
+    for rank, row in zip(_ranks(rows), rows):
+        out += [f'<section class="detail" id="{_anchor(row.name)}">',
+                f'<h3>{rank}. {escape(row.name)}: {row.total} puncte</h3>', '<div class="scroll"><table>',
+                '<tr><th>Problema</th><th>Test</th><th>Puncte</th><th>Verdict</th><th>Timp</th>'
+                '<th>Memorie</th></tr>']
+        for p in contest.problems:
+            for d in p.tests:
+                r = row.results[(p.name, d)]
+                ran = r.run.verdict not in ("not handed in", "compile error")
+                out.append(f'<tr><td>{escape(p.name)}</td><td>{escape(d)}</td>'
+                           f'<td class="cell {kind(r)}">{r.points}</td><td>{escape(r.verdict)}</td>'
+                           f'<td>{f"{r.run.cpu:.3f} s" if ran else ""}</td>'
+                           f'<td>{f"{r.run.memory_kb / 1024:.1f} MB" if ran else ""}</td></tr>')
+        out += ['</table></div>', '</section>']
+    out += ['</body>', '</html>', '']
+    return "\n".join(out)
+
+
+def write(path, contest, rows):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(render(contest, rows))
