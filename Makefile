@@ -26,6 +26,7 @@ bench:
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DKIT_BENCH=ON -DKIT_TESTS=OFF
 	cmake --build build-bench -j $(JOBS)
 	build-bench/bin/kit_bench
+	bench/grader_bench.py build-bench/bin
 
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON -DKIT_TESTS=OFF

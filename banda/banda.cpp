@@ -45,10 +45,13 @@ uint32_t nivel[2][max_nivel + 1];
 int lung[2];
 int latime;  // how many states of each closure count a pass keeps at most
 
-// For the cut by nr_best (see camera_minima): of the objects k..N-1, the total weight of those that
-// fit an empty bin, and the number of those that do not.
+// For the cut by nr_best (see prag): of the objects k..N-1, the total weight
+// of those that fit an empty bin, the number of those that do not, and the
+// number and least weight of the big ones, that fit a bin but no two together.
 int32_t rest_usoare[26];
 int16_t rest_grele[26];
+int16_t rest_mari[26];
+int32_t cel_mai_mic_mare[26];
 
 void citire() {
   kit::int16_input f("banda.in");
@@ -61,10 +64,13 @@ void citire() {
       kit::fail("banda.in: weight " + std::to_string(i + 1) + " is " + std::to_string(obiect[i]) +
                 ", weights cannot be negative");
   }
+  cel_mai_mic_mare[N] = 1 << 20;  // none: heavier than any bin takes
   for (int k = N - 1; k >= 0; --k) {
-    bool fits = obiect[k] <= Gmax;
+    bool fits = obiect[k] <= Gmax, big = fits && 2 * obiect[k] > Gmax;
     rest_usoare[k] = rest_usoare[k + 1] + (fits ? obiect[k] : 0);
     rest_grele[k] = static_cast<int16_t>(rest_grele[k + 1] + !fits);
+    rest_mari[k] = static_cast<int16_t>(rest_mari[k + 1] + big);
+    cel_mai_mic_mare[k] = big ? std::min<int32_t>(obiect[k], cel_mai_mic_mare[k + 1]) : cel_mai_mic_mare[k + 1];
   }
 }
 
@@ -83,31 +89,42 @@ int lung_in_cutie[2][3];
 uint32_t cutie_noua[2][2];
 int lung_cutie_noua[2];
 
-// The room left in the open bins of state s.
+// The room left in the open bins of state s, and how many of them could take
+// the smallest big object still to come.
 int camera(uint32_t s) { return std::max(0, Gmax - mic(s)) + std::max(0, Gmax - mare(s)); }
-
-// The least room a state with `inchise` closures, objects k..N-1 still to
-// place, must have to end below nr_best; more than any room when it cannot.
-// An object heavier than Gmax goes alone into a new bin, which then takes
-// nothing more; the others need room: what the open bins have left, plus Gmax
-// for each new bin (a closed bin's room is lost). So a state with room r closes
-// at least rest_grele + ceil((rest_usoare - r) / Gmax) more bins.
-int camera_minima(int inchise, int k) {
-  int noi = nr_best - 3 - inchise - rest_grele[k];  // new bins it may still start for the light objects
-  return noi < 0 ? INT32_MAX : rest_usoare[k] - noi * std::max<int>(Gmax, 0);
+int loc_mare(uint32_t s, int k) {
+  return (mic(s) + cel_mai_mic_mare[k] <= Gmax) + (mare(s) + cel_mai_mic_mare[k] <= Gmax);
 }
+
+// What a state with `inchise` closures, objects k..N-1 still to place, must
+// have to end below nr_best. An object heavier than Gmax goes alone into a new
+// bin, which then takes nothing more. The others need room: what the open bins
+// have left, plus Gmax for each new bin (a closed bin's room is lost); so a
+// state with room r closes at least rest_grele + ceil((rest_usoare - r) / Gmax)
+// more bins. And no two big objects share a bin: those the open bins cannot
+// take each need a new one, so a state closes at least rest_grele + rest_mari -
+// loc_mare more.
+struct prag {
+  int camera, loc_mare;
+};
+prag prag_pentru(int inchise, int k) {
+  int noi = nr_best - 3 - inchise - rest_grele[k];  // new bins it may still start for the fitting objects
+  if (noi < 0) return {INT32_MAX, 3};
+  return {rest_usoare[k] - noi * std::max<int>(Gmax, 0), rest_mari[k] - noi};
+}
+bool trece_pragul(uint32_t s, prag p, int k) { return camera(s) >= p.camera && loc_mare(s, k) >= p.loc_mare; }
 
 // Object w into an open bin where it fits, from each of the n states S. Along S
 // the lower loads rise and the higher ones fall, so each kind of move gives a
 // sorted run: into the lower bin while it stays the lower one, then (read
 // backwards) into the lower bin that becomes the higher one, and into the
-// higher bin, where it fits from some state on. Only successors with at
-// least `camera_min` room are kept.
-void in_cutii(const uint32_t* S, int n, int w, int camera_min, uint32_t (*run)[max_nivel + 1], int* m) {
+// higher bin, where it fits from some state on. Only successors past the
+// threshold p are kept, k being the object after w.
+void in_cutii(const uint32_t* S, int n, int w, prag p, int k, uint32_t (*run)[max_nivel + 1], int* m) {
   m[0] = m[1] = m[2] = 0;
   auto adauga = [&](int r, uint32_t s) {
     run[r][m[r]] = s;
-    m[r] += camera(s) >= camera_min;
+    m[r] += trece_pragul(s, p, k);
   };
   int i = 0;
   for (; i < n && mic(S[i]) + w <= Gmax && mic(S[i]) + w <= mare(S[i]); ++i)
@@ -186,11 +203,11 @@ int rareste(uint32_t* S, int n) {
 //    lighter from then on;
 // 3. s + 2 <= c: the same with both bins.
 // A state is also dropped when the bins it must still close take it to nr_best
-// or more, the count of a packing already known (camera_minima). Every state dropped is
-// covered by one kept or by one that cannot end below nr_best, so the least
-// count over the kept states after the last object, or nr_best when none is
-// left, is the least over all choice sequences: what the depth-first search
-// with its bound finds.
+// or more, the count of a packing already known (prag_pentru). Every state
+// dropped is covered by one kept or by one that cannot end below nr_best, so
+// the least count over the kept states after the last object, or nr_best when
+// none is left, is the least over all choice sequences: what the depth-first
+// search with its bound finds.
 //
 // What is kept, with nr the fewest closures and A the least lower load among
 // the states with nr: within each closure count, the pairs no other pair
@@ -205,15 +222,18 @@ int rareste(uint32_t* S, int n) {
 // 32768, so 2(m' - 1) <= 32767 - A. Together at most 16,385 states; and, the
 // loads after k objects being sums of some of them, at most 2^(k+1). Over 25
 // objects that is at most 213,000 states in all, each read a few times by
-// passes of linear cost: a millisecond or two in the very worst case, where
-// the depth-first search can take hours. The cuts by nr_best keep far fewer:
-// the slowest input a hill climb on this program has found keeps SLOWEST.
+// passes of linear cost. pune_toate's four passes (at most 2 x 16, 2 x 64 and
+// 2 x 256 states an object, then all) keep at most 225,500 states together: a
+// few milliseconds in the very worst case, where the depth-first search can
+// take hours. The cuts by nr_best keep far fewer: the inputs that hill climbs
+// on this program's states found (bench/banda_climb fast, ten minutes on 13
+// cores) keep at most about 160,000 over the four passes, in about 1 ms.
 void pune(int k) {
   int w = obiect[k];
   for (int c = 0; c < 2; ++c) {
-    in_cutii(nivel[c], lung[c], w, camera_minima(nr + c, k + 1), in_cutie[c], lung_in_cutie[c]);
+    in_cutii(nivel[c], lung[c], w, prag_pentru(nr + c, k + 1), k + 1, in_cutie[c], lung_in_cutie[c]);
     cutie_noua[c][0] = lung[c] > 0 ? pereche(w, mic(nivel[c][0])) : 0;
-    lung_cutie_noua[c] = lung[c] > 0 && camera(cutie_noua[c][0]) >= camera_minima(nr + c + 1, k + 1);
+    lung_cutie_noua[c] = lung[c] > 0 && trece_pragul(cutie_noua[c][0], prag_pentru(nr + c + 1, k + 1), k + 1);
   }
   int d = lung_in_cutie[0][0] + lung_in_cutie[0][1] + lung_in_cutie[0][2] > 0 ? 0 : 1;
   nr = static_cast<int16_t>(nr + d);  // d = 1: every state kept had to close a bin
@@ -249,10 +269,18 @@ int16_t trece(int cate) {
   return std::min(nr_best, static_cast<int16_t>(nr + 2));
 }
 
+// Passes keeping ever more states, each cut by the count the earlier ones
+// found: a good packing early makes the later passes cheap. The last keeps
+// them all, and is exact. (Wider narrow passes cost more on the slowest inputs
+// known than the packings they find save.)
+const int latimi[] = {16, 64, 256, max_nivel};
+void pune_toate() {
+  for (int cate : latimi) nr_best = trece(cate);
+}
+
 int main() {
   citire();
-  nr_best = trece(32);
-  nr_best = trece(max_nivel);
+  pune_toate();
   afisare();
   return 0;
 }

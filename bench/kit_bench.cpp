@@ -25,9 +25,15 @@ const std::vector<std::string> banda_worst = {
     "6219 6088 258 14315 752 6009 11815 23594 13982 15379\n",
     "25 27013\n13318 24418 16599 2450 2214 20182 1736 2904 18197 963 375 1016 2009 4679 2195 24683 "
     "17473 19126 25399 7098 12203 25203 19731 11834 15233\n",
-    // The slowest found for the kit's own banda (banda_climb fast).
+    // The slowest found for the kit's banda when it searched depth first with a memo.
     "25 29697\n6114 3358 24192 2147 1973 626 1721 1493 709 70 4243 918 3239 143 697 526 199 442 6 "
     "9525 6216 6462 14073 40 27128\n",
+    // The slowest for the forward passes: the last found by banda_climb fast, and the slowest
+    // of all the climbs' finds.
+    "25 8118\n5595 1049 2512 483 139 1203 935 419 505 886 2638 567 662 20 478 105 8 872 104 241 135 "
+    "2531 2224 4039 4100\n",
+    "25 20939\n144 2233 9819 8887 271 154 224 160 4049 20 2306 5408 1100 184 1566 748 3393 320 3833 "
+    "8646 3613 5796 5758 173 14547\n",
 };
 
 void whole_process(benchmark::State& state, const std::string& program, const std::string& input_name,
@@ -40,6 +46,9 @@ void whole_process(benchmark::State& state, const std::string& program, const st
   }
 }
 
+void BM_bare_start(benchmark::State& s) { whole_process(s, "bare_start", "nothing.in", ""); }
+BENCHMARK(BM_bare_start)->Unit(benchmark::kMillisecond);
+
 void BM_concurs(benchmark::State& s) { whole_process(s, "concurs", "concurs.in", concurs_worst); }
 void BM_plain_concurs(benchmark::State& s) { whole_process(s, "plain_concurs", "concurs.in", concurs_worst); }
 void BM_banda(benchmark::State& s) { whole_process(s, "banda", "banda.in", banda_worst[s.range(0)]); }
@@ -47,7 +56,7 @@ void BM_plain_banda(benchmark::State& s) { whole_process(s, "plain_banda", "band
 
 BENCHMARK(BM_concurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain_concurs)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_banda)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_banda)->DenseRange(0, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_plain_banda)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The whole averages search with its output: 9.5 and 10 gives 18 lines, 6.25

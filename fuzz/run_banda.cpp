@@ -29,6 +29,8 @@ void reset_banda() {
   lung[0] = lung[1] = 0;
   for (auto& rest : rest_usoare) rest = 0;
   for (auto& rest : rest_grele) rest = 0;
+  for (auto& rest : rest_mari) rest = 0;
+  for (auto& least : cel_mai_mic_mare) least = 0;
 }
 
 int run_banda() {
@@ -47,12 +49,15 @@ long banda_states_kept() {
   } catch (const program_exit&) {
     return 0;
   }
-  nr_best = trece(32);
-  incepe(max_nivel);
+  // pune_toate's passes, counting the states each keeps after each object.
   long kept = 0;
-  for (int k = 0; k < N && lung[0] > 0; ++k) {
-    pune(k);
-    kept += lung[0] + lung[1];
+  for (int cate : latimi) {
+    incepe(cate);
+    for (int k = 0; k < N && lung[0] > 0; ++k) {
+      pune(k);
+      kept += lung[0] + lung[1];
+    }
+    if (lung[0] > 0) nr_best = std::min(nr_best, static_cast<int16_t>(nr + 2));
   }
   return kept;
 }

@@ -118,8 +118,10 @@ std::string concurs(const std::vector<int16_t>& scores, int P) {
 }
 
 namespace {
-band_search searched(const std::vector<int16_t>& weights, int16_t Gmax, long long budget) {
+band_search searched(const std::vector<int16_t>& weights, int16_t Gmax, long long budget,
+                     int16_t nr_best = 999) {
   band_search s;
+  s.nr_best = nr_best;
   s.N = static_cast<int>(weights.size());
   s.Gmax = Gmax;
   s.budget = budget;
@@ -129,8 +131,8 @@ band_search searched(const std::vector<int16_t>& weights, int16_t Gmax, long lon
 }
 }  // namespace
 
-int banda(const std::vector<int16_t>& weights, int16_t Gmax, long long budget) {
-  band_search s = searched(weights, Gmax, budget);
+int banda(const std::vector<int16_t>& weights, int16_t Gmax, long long budget, int16_t nr_best) {
+  band_search s = searched(weights, Gmax, budget, nr_best);
   return budget >= 0 && s.calls > budget ? -1 : s.nr_best;
 }
 

@@ -236,7 +236,7 @@ TEST(Banda, WorstCasesAgreeWithABruteForceOverStates) {
       "6219 6088 258 14315 752 6009 11815 23594 13982 15379",
       "25 27013 13318 24418 16599 2450 2214 20182 1736 2904 18197 963 375 1016 2009 4679 2195 24683 "
       "17473 19126 25399 7098 12203 25203 19731 11834 15233",
-      // and the slowest found for the kit's own banda
+      // and the slowest found for the kit's own banda when it searched depth first with a memo
       "25 29697 6114 3358 24192 2147 1973 626 1721 1493 709 70 4243 918 3239 143 697 526 199 442 6 "
       "9525 6216 6462 14073 40 27128"};
   for (const char* in : worst) {
@@ -250,6 +250,36 @@ TEST(Banda, WorstCasesAgreeWithABruteForceOverStates) {
         << in;
   }
 }
+
+// The slowest found for banda's forward passes as they were grown (bench/banda_climb fast):
+// a single narrow pass, passes up to all states, then the present ones (the last found,
+// and the slowest for them of all found). Their load pairs are too many for the brute
+// force; the plain search started just above banda's count finds that count if it is the
+// least, and a smaller one if there is one, in 0.05 s to 15 s.
+class BandaSlowest : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BandaSlowest, AgreesWithThePlainSearchStartedAboveItsCount) {
+  std::istringstream words(GetParam());
+  int N, Gmax;
+  words >> N >> Gmax;
+  std::vector<int16_t> weights(static_cast<size_t>(N));
+  for (auto& w : weights) words >> w;
+  int count = std::stoi(run_in_fresh_dir("banda", "banda.in", GetParam(), "banda.out"));
+  EXPECT_EQ(plain::banda(weights, static_cast<int16_t>(Gmax), -1, static_cast<int16_t>(count + 1)), count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Found, BandaSlowest,
+    ::testing::Values("25 22872 3621 478 196 13026 369 9846 30 546 101 356 466 870 277 2470 619 431 134 92 1 40 "
+                      "128 6187 50 5602 20267",
+                      "25 27023 230 13953 660 12410 1539 4470 71 892 30 335 602 940 3675 173 22 122 112 84 400 172 "
+                      "4 4521 3 16439 19116",
+                      "25 27840 1034 20 223 13141 14699 645 773 3238 1764 92 603 5 4358 39 978 248 21 2049 12473 "
+                      "25 22 33 2 27250 27320",
+                      "25 8118 5595 1049 2512 483 139 1203 935 419 505 886 2638 567 662 20 478 105 8 872 104 241 "
+                      "135 2531 2224 4039 4100",
+                      "25 20939 144 2233 9819 8887 271 154 224 160 4049 20 2306 5408 1100 184 1566 748 3393 320 "
+                      "3833 8646 3613 5796 5758 173 14547"));
 
 TEST(Concurs, WorstCaseAgreesWithThePlainSearch) {
   std::vector<int16_t> scores = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11};
