@@ -225,9 +225,8 @@ int rareste(uint32_t* S, int n) {
 // passes of linear cost. pune_toate's four passes (at most 2 x 16, 2 x 64 and
 // 2 x 256 states an object, then all) keep at most 225,500 states together: a
 // few milliseconds in the very worst case, where the depth-first search can
-// take hours. The cuts by nr_best keep far fewer: the inputs that hill climbs
-// on this program's states found (bench/banda_climb fast, ten minutes on 13
-// cores) keep at most about 160,000 over the four passes, in about 1 ms.
+// take hours. The cuts by nr_best keep far fewer: the slowest inputs known
+// (from hill climbs, bench/banda_climb) take up to about 1.5 ms.
 void pune(int k) {
   int w = obiect[k];
   for (int c = 0; c < 2; ++c) {
