@@ -256,30 +256,45 @@ TEST(Banda, WorstCasesAgreeWithABruteForceOverStates) {
 // and the slowest for them of all found). Their load pairs are too many for the brute
 // force; the plain search started just above banda's count finds that count if it is the
 // least, and a smaller one if there is one, in 0.05 s to 15 s.
-class BandaSlowest : public ::testing::TestWithParam<const char*> {};
+struct slow_band {
+  const char* in;
+  int count;  // what the plain search gives
+};
+void PrintTo(const slow_band& b, std::ostream* os) { *os << b.in; }
+
+class BandaSlowest : public ::testing::TestWithParam<slow_band> {};
 
 TEST_P(BandaSlowest, AgreesWithThePlainSearchStartedAboveItsCount) {
-  std::istringstream words(GetParam());
+  std::string out = run_in_fresh_dir("banda", "banda.in", GetParam().in, "banda.out");
+  ASSERT_EQ(out, std::to_string(GetParam().count) + "\r\n");
+#ifndef KIT_SANITIZED  // the reference itself is test code: checking it once is enough
+  std::istringstream words(GetParam().in);
   int N, Gmax;
   words >> N >> Gmax;
   std::vector<int16_t> weights(static_cast<size_t>(N));
   for (auto& w : weights) words >> w;
-  int count = std::stoi(run_in_fresh_dir("banda", "banda.in", GetParam(), "banda.out"));
-  EXPECT_EQ(plain::banda(weights, static_cast<int16_t>(Gmax), -1, static_cast<int16_t>(count + 1)), count);
+  int16_t above = static_cast<int16_t>(GetParam().count + 1);
+  EXPECT_EQ(plain::banda(weights, static_cast<int16_t>(Gmax), -1, above), GetParam().count);
+#endif
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Found, BandaSlowest,
-    ::testing::Values("25 22872 3621 478 196 13026 369 9846 30 546 101 356 466 870 277 2470 619 431 134 92 1 40 "
-                      "128 6187 50 5602 20267",
-                      "25 27023 230 13953 660 12410 1539 4470 71 892 30 335 602 940 3675 173 22 122 112 84 400 172 "
-                      "4 4521 3 16439 19116",
-                      "25 27840 1034 20 223 13141 14699 645 773 3238 1764 92 603 5 4358 39 978 248 21 2049 12473 "
-                      "25 22 33 2 27250 27320",
-                      "25 8118 5595 1049 2512 483 139 1203 935 419 505 886 2638 567 662 20 478 105 8 872 104 241 "
-                      "135 2531 2224 4039 4100",
-                      "25 20939 144 2233 9819 8887 271 154 224 160 4049 20 2306 5408 1100 184 1566 748 3393 320 "
-                      "3833 8646 3613 5796 5758 173 14547"));
+    ::testing::Values(slow_band{"25 22872 3621 478 196 13026 369 9846 30 546 101 356 466 870 277 2470 619 431 134 92 "
+                                "1 40 128 6187 50 5602 20267",
+                                3},
+                      slow_band{"25 27023 230 13953 660 12410 1539 4470 71 892 30 335 602 940 3675 173 22 122 112 "
+                                "84 400 172 4 4521 3 16439 19116",
+                                3},
+                      slow_band{"25 27840 1034 20 223 13141 14699 645 773 3238 1764 92 603 5 4358 39 978 248 21 "
+                                "2049 12473 25 22 33 2 27250 27320",
+                                5},
+                      slow_band{"25 8118 5595 1049 2512 483 139 1203 935 419 505 886 2638 567 662 20 478 105 8 872 "
+                                "104 241 135 2531 2224 4039 4100",
+                                4},
+                      slow_band{"25 20939 144 2233 9819 8887 271 154 224 160 4049 20 2306 5408 1100 184 1566 748 "
+                                "3393 320 3833 8646 3613 5796 5758 173 14547",
+                                5}));
 
 TEST(Concurs, WorstCaseAgreesWithThePlainSearch) {
   std::vector<int16_t> scores = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11};
