@@ -8,14 +8,15 @@ file; its points are taken only when its console report and the one line it
 added to the score file agree.
 """
 
+import ctypes
+import multiprocessing
 import os
-import queue
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
-import threading
-from concurrent.futures import ThreadPoolExecutor
+from concurrent.futures import ProcessPoolExecutor, as_completed
 from dataclasses import dataclass
 
 from .sandbox import Limits, Run
@@ -115,20 +116,29 @@ def grade_run(sandbox, kit_bin, problem, name, program, d, limits, slot):
         return Result(points, message, run)
 
 
-class _Slots:
-    """The parallel slots, each with its own sandbox user when running as root."""
+# Each worker process of the pool owns one slot (and so, as root, one sandbox
+# user) for its whole life. Processes, not threads: the grader's own work for
+# a run (starting processes, copying files) then runs on every core.
+_slot = None
+PR_SET_PDEATHSIG = 1
 
-    def __init__(self, jobs):
-        self.free = queue.Queue()
-        for slot in range(jobs):
-            self.free.put(slot)
 
-    def run(self, work):
-        slot = self.free.get()
-        try:
-            return work(slot)
-        finally:
-            self.free.put(slot)
+def _take_slot(slots, grader):
+    global _slot
+    # A worker, and with it its sandboxes, dies with the grader.
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+    if os.getppid() != grader:
+        os._exit(1)
+    _slot = slots.get()
+
+
+def _in_slot(work, *args):
+    return work(*args, _slot)
+
+
+def _compile_entry(sandbox, source, program, messages, slot):
+    run = compile_source(sandbox, source, program, messages, slot)
+    return program if run.verdict == "ok" else run
 
 
 def grade_all(sandbox, kit_bin, contest, contestants, limits, jobs, results_dir, done):
@@ -139,21 +149,16 @@ def grade_all(sandbox, kit_bin, contest, contestants, limits, jobs, results_dir,
     to results_dir/<name>/<problem>.compilator.txt. Runs are independent and
     use no shared file, so the results do not depend on the order they end in.
     """
-    slots, lock, results = _Slots(jobs), threading.Lock(), {}
+    context = multiprocessing.get_context("spawn")
+    slots = context.Queue()
+    for slot in range(jobs):
+        slots.put(slot)
+    results = {}
     with tempfile.TemporaryDirectory(prefix="evalueaza-programs-") as programs, \
-            ThreadPoolExecutor(max_workers=jobs) as pool:
-        def compile_one(contestant, problem):
-            entry = contestant.entries[problem.name]
-            own = os.path.join(results_dir, contestant.name)
-            os.makedirs(own, exist_ok=True)
-            program = os.path.join(programs, f"{contestant.name}.{problem.name}")
-            messages = os.path.join(own, f"{problem.name}.{COMPILER_MESSAGES}")
-            run = slots.run(lambda slot: compile_source(sandbox, entry.path, program, messages, slot))
-            return program if run.verdict == "ok" else run
-
+            ProcessPoolExecutor(max_workers=jobs, mp_context=context, initializer=_take_slot,
+                                initargs=(slots, os.getpid())) as pool:
         # What each contestant runs for each problem: a path, or the Result every test gets.
-        to_run = {}
-        compiles = {}
+        to_run, compiles = {}, {}
         for c in contestants:
             for p in contest.problems:
                 entry = c.entries.get(p.name)
@@ -162,24 +167,29 @@ def grade_all(sandbox, kit_bin, contest, contestants, limits, jobs, results_dir,
                 elif entry.kind == "program":
                     to_run[(c.name, p.name)] = entry.path
                 else:
-                    compiles[(c.name, p.name)] = pool.submit(compile_one, c, p)
+                    own = os.path.join(results_dir, c.name)
+                    os.makedirs(own, exist_ok=True)
+                    compiles[(c.name, p.name)] = pool.submit(
+                        _in_slot, _compile_entry, sandbox, entry.path, os.path.join(programs, f"{c.name}.{p.name}"),
+                        os.path.join(own, f"{p.name}.{COMPILER_MESSAGES}"))
         for key, future in compiles.items():
             outcome = future.result()
             to_run[key] = outcome if isinstance(outcome, str) else Result(
                 0, "compile error" + (f" ({outcome.describe()})" if outcome.verdict != "crashed" else ""),
                 Run("compile error"))
 
-        def one(name, problem, d):
-            program = to_run[(name, problem.name)]
-            if isinstance(program, Result):
-                result = program
-            else:
-                result = slots.run(lambda slot: grade_run(sandbox, kit_bin, problem, name, program, d, limits, slot))
-            with lock:
-                results[(name, problem.name, d)] = result
-                done(name, problem.name, d, result)
-
-        futures = [pool.submit(one, c.name, p, d) for c in contestants for p in contest.problems for d in p.tests]
-        for future in futures:
-            future.result()
+        pending = {}
+        for c in contestants:
+            for p in contest.problems:
+                for d in p.tests:
+                    program = to_run[(c.name, p.name)]
+                    if isinstance(program, Result):
+                        results[(c.name, p.name, d)] = program
+                        done(c.name, p.name, d, program)
+                    else:
+                        future = pool.submit(_in_slot, grade_run, sandbox, kit_bin, p, c.name, program, d, limits)
+                        pending[future] = (c.name, p.name, d)
+        for future in as_completed(pending):
+            results[pending[future]] = future.result()
+            done(*pending[future], results[pending[future]])
     return results
