@@ -60,5 +60,6 @@ echo "   dana did not hand in concurs"
 cp -r "$samples/olimpiada" olimpiada
 "$samples/../tools/evalueaza" references olimpiada/probleme > /dev/null
 "$samples/../tools/evalueaza" grade olimpiada/probleme olimpiada/concurenti --results olimpiada/rezultate
-echo "-- the standings page: olimpiada/rezultate/index.html ($(wc -c < olimpiada/rezultate/index.html) bytes)"
-if [ -n "${DEMO_PAGE:-}" ]; then cp olimpiada/rezultate/index.html "$DEMO_PAGE"; fi
+page="${DEMO_PAGE:-$bin/../standings.html}"  # kept after the scratch directory goes
+cp olimpiada/rezultate/index.html "$page"
+echo "-- the standings page ($(wc -c < "$page") bytes): $(cd "$(dirname "$page")" && pwd)/$(basename "$page")"
