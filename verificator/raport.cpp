@@ -114,6 +114,13 @@ void deschide_referinta(text_file& ref) {
   if (!ref.open(name.c_str())) throw io_fault{errno};
 }
 
+int32_t citeste_numar(text_file& in, int32_t least, int32_t most) {
+  int32_t value = 0;
+  if (!kit::int32_from_text(in.read_token(32), value) || value < least || value > most)
+    throw io_fault{invalid_number};
+  return value;
+}
+
 int ruleaza(int argc, char** argv, void (*verifica)()) {
   try {
     inceput(argc, argv);

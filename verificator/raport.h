@@ -35,6 +35,10 @@ std::string mesaj_absent(const std::string& fisier);
 // and ".OK", opened on `ref`; standard input when there is no first word.
 void deschide_referinta(text_file& ref);
 
+// The next number of one of the checker's own files (an input or the
+// reference), within least..most; anything else is an invalid number.
+int32_t citeste_numar(text_file& in, int32_t least, int32_t most);
+
 // Runs the whole check: inceput, then `verifica`, which ends through raport;
 // the checker's own I/O faults and real6 faults become run-time errors.
 int ruleaza(int argc, char** argv, void (*verifica)());

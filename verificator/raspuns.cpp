@@ -28,6 +28,12 @@ int raspuns::next() {
   return buf_[pos_++];
 }
 
+bool raspuns::restul_gol() {
+  while (linie())
+    if (!goala()) return false;
+  return true;
+}
+
 bool raspuns::linie() {
   cate = 0;
   curata = true;

@@ -20,6 +20,10 @@ class raspuns {
 
   // Reads the next line; false at the end of the file.
   bool linie();
+  // Reads the next line: true when it holds one number and nothing else.
+  bool un_numar() { return linie() && curata && cate == 1 && !prea_multe; }
+  // Reads to the end: true when every line left is blank.
+  bool restul_gol();
   bool goala() const { return cate == 0 && curata; }  // nothing but blanks
   bool curata = true;       // only numbers and blanks
   bool prea_multe = false;  // more than max_numere numbers

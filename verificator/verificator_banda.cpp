@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string>
 
-#include "kit/real6.h"
 #include "verificator/raport.h"
 #include "verificator/raspuns.h"
 #include "verificator/text_file.h"
@@ -26,18 +25,15 @@ int32_t numar_corect() {
   if (!in.open("banda.in")) throw io_fault{errno};
   text_file ref;
   deschide_referinta(ref);
-  int32_t value = 0;
-  if (!kit::int32_from_text(ref.read_token(32), value)) throw io_fault{invalid_number};
-  return value;
+  return citeste_numar(ref, INT32_MIN, INT32_MAX);
 }
 
 [[noreturn]] void verifica() {
   int32_t corect = numar_corect();
   if (!fisier.open("banda.out")) raport(0, mesaj_absent("banda.out"));
-  if (!fisier.linie() || !fisier.curata || fisier.cate != 1 || fisier.prea_multe) raport(0, mesaj_format);
+  if (!fisier.un_numar()) raport(0, mesaj_format);
   int64_t scris = fisier.numar[0];
-  while (fisier.linie())
-    if (!fisier.goala()) raport(0, mesaj_format);
+  if (!fisier.restul_gol()) raport(0, mesaj_format);
   raport(scris == corect ? 5 : 0, scris == corect ? mesaj_ok : mesaj_gresit);
 }
 

@@ -13,7 +13,6 @@
 #include <string>
 
 #include "concurs/inegalitate.h"
-#include "kit/real6.h"
 #include "verificator/raport.h"
 #include "verificator/raspuns.h"
 #include "verificator/text_file.h"
@@ -37,39 +36,25 @@ const std::string mesaj_mare = "Echipa cu peste 9 elevi";
 const std::string mesaj_putine = "Echipe mai putine";
 const std::string mesaj_multe = "Echipe in plus";
 
-int16_t citeste_intreg(text_file& in, int32_t least, int32_t most) {
-  int32_t value = 0;
-  std::string token = in.read_token(32);
-  if (!kit::int32_from_text(token, value) || value < least || value > most) throw io_fault{invalid_number};
-  return static_cast<int16_t>(value);
-}
-
 // concurs.in as concurs reads it, and the reference's first number.
 void citire() {
   text_file in;
   if (!in.open("concurs.in")) throw io_fault{errno};
-  N = citeste_intreg(in, 0, 10);
-  P = citeste_intreg(in, 0, 6);
-  for (int i = 0; i < N; ++i) elev[i] = citeste_intreg(in, -32768, 32767);
+  N = static_cast<int16_t>(citeste_numar(in, 0, 10));
+  P = static_cast<int16_t>(citeste_numar(in, 0, 6));
+  for (int i = 0; i < N; ++i) elev[i] = static_cast<int16_t>(citeste_numar(in, INT16_MIN, INT16_MAX));
   text_file ref;
   deschide_referinta(ref);
-  cea_mai_mica = citeste_intreg(ref, -32768, 32767);
-}
-
-// After the last line that counts: nothing but blank lines.
-bool restul_gol() {
-  while (fisier.linie())
-    if (!fisier.goala()) return false;
-  return true;
+  cea_mai_mica = static_cast<int16_t>(citeste_numar(ref, INT16_MIN, INT16_MAX));
 }
 
 [[noreturn]] void verifica() {
   citire();
   if (!fisier.open("concurs.out")) raport(0, mesaj_absent("concurs.out"));
-  if (!fisier.linie() || !fisier.curata || fisier.cate != 1 || fisier.prea_multe) raport(0, mesaj_format);
+  if (!fisier.un_numar()) raport(0, mesaj_format);
   if (fisier.numar[0] != cea_mai_mica) raport(0, mesaj_valoare);
   if (cea_mai_mica == fara_impartire) {
-    if (!restul_gol()) raport(0, mesaj_multe);
+    if (!fisier.restul_gol()) raport(0, mesaj_multe);
     raport(5, mesaj_ok);
   }
 
@@ -88,7 +73,7 @@ bool restul_gol() {
       G[e] = static_cast<int16_t>(G[e] + elev[x - 1]);
     }
   }
-  if (!restul_gol()) raport(0, mesaj_multe);
+  if (!fisier.restul_gol()) raport(0, mesaj_multe);
   for (int i = 0; i < N; ++i)
     if (!pus[i]) raport(0, mesaj_lipsa);
   if (inegalitate(G, P) != cea_mai_mica) raport(0, mesaj_suma);
