@@ -36,11 +36,20 @@ run_result contest::evalueaza(std::vector<std::string> args, const std::vector<s
   if (args[0] == "grade" && std::find(args.begin(), args.end(), "--memory") == args.end())
     args.insert(args.end(), {"--memory", "0"});
 #endif
+  return run_evalueaza(dir, args, env);
+}
+
+run_result run_evalueaza(const scratch_dir& dir, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env) {
   std::vector<std::string> all = {"KIT_BIN=" + std::string(KIT_BIN_DIR)};
   all.insert(all.end(), env.begin(), env.end());
   all.insert(all.end(), {"python3", std::string(KIT_SOURCE_DIR) + "/tools/evalueaza"});
   all.insert(all.end(), args.begin(), args.end());
   return dir.run("/usr/bin/env", all);
+}
+
+std::string evalueaza_command() {
+  return "KIT_BIN=" + std::string(KIT_BIN_DIR) + " " + PYTHON3 + " " + KIT_SOURCE_DIR + "/tools/evalueaza";
 }
 
 void enter_honest(const contest& c) {

@@ -20,6 +20,13 @@ struct contest {
   run_result evalueaza(std::vector<std::string> args, const std::vector<std::string>& env = {}) const;
 };
 
+// tools/evalueaza with these arguments, run in dir; `env` adds variables
+// (NAME=value). python3 is found on PATH, which `env` may set.
+run_result run_evalueaza(const scratch_dir& dir, const std::vector<std::string>& args,
+                         const std::vector<std::string>& env = {});
+// The same as the start of a shell command line, for tests that need a shell.
+std::string evalueaza_command();
+
 // The honest contestants, once the references are made: one right on both
 // tests, one that always answers "NU" (right only on test 6).
 void enter_honest(const contest& c);

@@ -113,11 +113,7 @@ struct olimpiada {
   olimpiada() {
     fs::copy(std::string(KIT_SOURCE_DIR) + "/samples/olimpiada", dir.path(), fs::copy_options::recursive);
   }
-  test::run_result evalueaza(std::vector<std::string> args) const {
-    args.insert(args.begin(), {"KIT_BIN=" + std::string(KIT_BIN_DIR), PYTHON3,
-                               std::string(KIT_SOURCE_DIR) + "/tools/evalueaza"});
-    return dir.run("/usr/bin/env", args);
-  }
+  test::run_result evalueaza(const std::vector<std::string>& args) const { return test::run_evalueaza(dir, args); }
 };
 
 const char* const olimpiada_table =

@@ -305,8 +305,7 @@ TEST(Sandbox, DiesWithTheGrader) {
   contest c;
   c.evalueaza({"references", "teste"});
   c.solver("doarme", "exec sleep 27.1828");
-  std::string grader = "KIT_BIN=" + std::string(KIT_BIN_DIR) + " " + PYTHON3 + " " + KIT_SOURCE_DIR +
-                       "/tools/evalueaza grade teste concurenti --time 20 -j 2";
+  std::string grader = test::evalueaza_command() + " grade teste concurenti --time 20 -j 2";
   auto r = c.dir.run("/bin/sh", {"-c", grader + " & grader=$!; sleep 1; kill -9 $grader; wait $grader; sleep 0.5"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(processes_with("27.1828"), 0);
@@ -317,8 +316,7 @@ TEST(Progress, OnATerminalOneLineIsUpdatedInPlace) {
   contest c;
   c.evalueaza({"references", "teste"});
   test::enter_honest(c);
-  std::string grader = "KIT_BIN=" + std::string(KIT_BIN_DIR) + " " + PYTHON3 + " " + KIT_SOURCE_DIR +
-                       "/tools/evalueaza grade teste concurenti -j 1 >table </dev/null";
+  std::string grader = test::evalueaza_command() + " grade teste concurenti -j 1 >table </dev/null";
   // script gives the grader a terminal and keeps what it shows.
   auto r = c.dir.run("/usr/bin/script", {"-qec", grader, c.dir.file("terminal")});
   EXPECT_EQ(r.status, 0) << r.err;

@@ -3,6 +3,8 @@ style from elsewhere, readable on a projector and on a phone."""
 
 from html import escape
 
+from .report import run_note
+
 # The class of a test's cell, and what the legend calls it.
 KINDS = [
     ("full", "punctaj maxim"),
@@ -59,11 +61,12 @@ def kind(result):
     return "full" if result.points == 5 else "partial" if result.points > 0 else "zero"
 
 
+def _ran(result):
+    return result.run.verdict not in ("not handed in", "compile error")
+
+
 def _note(result):
-    run = result.run
-    if run.verdict in ("not handed in", "compile error"):
-        return result.verdict
-    return f"{result.verdict} ({run.cpu:.3f} s, {run.memory_kb / 1024:.1f} MB)"
+    return f"{result.verdict} ({run_note(result)})" if _ran(result) else result.verdict
 
 
 def _anchor(name):
@@ -92,7 +95,8 @@ def render(contest, rows):
     for p in contest.problems:
         out += [f'<th>{escape(d)}</th>' for d in p.tests] + ['<th>&Sigma;</th>']
     out += ['</tr>', '</thead>', '<tbody>']
-    for rank, row in zip(_ranks(rows), rows):
+    ranks = _ranks(rows)
+    for rank, row in zip(ranks, rows):
         cells = [f'<td class="rank">{rank}</td>',
                  f'<td class="name"><a href="#{_anchor(row.name)}">{escape(row.name)}</a></td>']
         for p in contest.problems:
@@ -103,7 +107,7 @@ def render(contest, rows):
         cells.append(f'<td class="total">{row.total}</td>')
         out.append(f'<tr data-contestant="{escape(row.name)}">' + "".join(cells) + '</tr>')
     out += ['</tbody>', '</table>', '</div>', '<h2>Detalii</h2>']
-    for rank, row in zip(_ranks(rows), rows):
+    for rank, row in zip(ranks, rows):
         out += [f'<section class="detail" id="{_anchor(row.name)}">',
                 f'<h3>{rank}. {escape(row.name)}: {row.total} puncte</h3>', '<div class="scroll"><table>',
                 '<tr><th>Problema</th><th>Test</th><th>Puncte</th><th>Verdict</th><th>Timp</th>'
@@ -111,7 +115,7 @@ def render(contest, rows):
         for p in contest.problems:
             for d in p.tests:
                 r = row.results[(p.name, d)]
-                ran = r.run.verdict not in ("not handed in", "compile error")
+                ran = _ran(r)
                 out.append(f'<tr><td>{escape(p.name)}</td><td>{escape(d)}</td>'
                            f'<td class="cell {kind(r)}">{r.points}</td><td>{escape(r.verdict)}</td>'
                            f'<td>{f"{r.run.cpu:.3f} s" if ran else ""}</td>'

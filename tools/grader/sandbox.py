@@ -132,7 +132,6 @@ class Sandbox:
                 opened.append(fd)
                 collect_fds[name] = fd
 
-            init_fd = open_in(self.init_path)
             init_args = [str(report_write), str(int(limits.time * 1000)), str(int(limits.wall * 1000)),
                          str(limits.memory * 1024 * 1024), str(limits.output * 1024 * 1024),
                          str(limits.processes if self.confined else 0), str(limits.files),
@@ -144,7 +143,7 @@ class Sandbox:
 
             if self.confined:
                 command = self._bwrap_prefix()
-                command += ["--tmpfs", "/box", "--perms", "0555", "--file", str(init_fd), "/box/init"]
+                command += ["--tmpfs", "/box", "--perms", "0555", "--file", str(open_in(self.init_path)), "/box/init"]
                 if not system_program:
                     command += ["--perms", "0555", "--file", str(open_in(program)), "/box/program"]
                 command += ["--remount-ro", "/box"]
