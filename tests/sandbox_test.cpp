@@ -197,6 +197,10 @@ const limit_case limit_cases[] = {
      "int main(void) { for (;;) { char* p = malloc(1 << 20); memset(p, 1, 1 << 20); } }",
      {"--memory", "64"},
      "memory limit ("},
+    {"MapsMemoryWithoutEnd",  // stops the tracer at every call, and still meets the time limit
+     "#include <sys/mman.h>\nint main(void) { for (;;) munmap(mmap(0, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), 4096); }",
+     {},
+     "time limit (0.3"},
     {"ForksAChildThatSpins",
      "int main(void) { if (fork() == 0) for (;;) {} wait(0); return 0; }", {"--processes", "2"}, "time limit ("},
     {"ForkIsRefusedByDefault",
