@@ -114,6 +114,11 @@ const hostile cases[] = {
      "int main(void) { for (int i = 0; i < 3; ++i) if (fork() == 0) break;\n"
      "  char* p = malloc(40 << 20); memset(p, 1, 40 << 20); sleep(5); return 0; }\n",
      0},
+    {"KillsItsTracerToOutliveTheLimits", "",
+     "#include <signal.h>\n#include <stdio.h>\n#include <unistd.h>\n"
+     "int main(void) { kill(getppid(), SIGKILL);\n"
+     "  FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); fclose(f); for (;;) {} }\n",
+     0},
     {"ConnectsToTheNetwork", "",
      "#include <arpa/inet.h>\n#include <stdio.h>\n#include <stdlib.h>\n#include <sys/socket.h>\n"
      "int main(void) { struct sockaddr_in a = {0}; a.sin_family = AF_INET;\n"
