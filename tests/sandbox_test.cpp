@@ -42,8 +42,13 @@ int processes_with(const std::string& marker) {
   DIR* proc = opendir("/proc");
   while (dirent* e = readdir(proc)) {
     if (std::atoi(e->d_name) <= 0) continue;
-    std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
-    std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A process may end between the listing and the read (which then fails).
+    int fd = open((std::string("/proc/") + e->d_name + "/cmdline").c_str(), O_RDONLY);
+    if (fd < 0) continue;
+    std::string line;
+    char buffer[4096];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<size_t>(n));
+    close(fd);
     found += line.find(marker) != std::string::npos;
   }
   closedir(proc);
@@ -205,7 +210,7 @@ const limit_case limit_cases[] = {
     {"MapsMemoryWithoutEnd",  // stops the tracer at every call, and still meets the time limit
      "#include <sys/mman.h>\nint main(void) { for (;;) munmap(mmap(0, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), 4096); }",
      {},
-     "time limit (0.3"},
+     "time limit ("},
     {"ForksAChildThatSpins",
      "int main(void) { if (fork() == 0) for (;;) {} wait(0); return 0; }", {"--processes", "2"}, "time limit ("},
     {"ForkIsRefusedByDefault",
@@ -227,6 +232,10 @@ TEST_P(Limits, RunsAreClassifiedByWhatStoppedThem) {
   const limit_case& l = GetParam();
   std::string line = verdict_of(l.source, l.options);
   EXPECT_EQ(line.substr(0, 22 + l.verdict.size()), "              test 1: " + l.verdict) << line;
+  // A run is stopped within a tick or so of its 0.3 s, on a busy machine too.
+  if (l.verdict == "time limit (") {
+    EXPECT_LE(std::stod(line.substr(22 + l.verdict.size())), 0.4) << line;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Limits, ::testing::ValuesIn(limit_cases),

@@ -202,6 +202,8 @@ void redirect(int fd, const char* path, int flags) {
   _exit(127);
 }
 
+volatile sig_atomic_t tick_due = 0;
+
 struct run_state {
   pid_t main_pid = 0;
   int main_status = 0;
@@ -333,8 +335,10 @@ int main(int argc, char** argv) {
   s.seen.insert(s.main_pid);
 
   // A tick every 10 ms interrupts the wait to look at the clocks and memory.
+  // It is also noted in `tick_due`: a run that stops the tracer at every call
+  // keeps the wait from ever being interrupted, and must still be looked at.
   struct sigaction tick {};
-  tick.sa_handler = [](int) {};
+  tick.sa_handler = [](int) { tick_due = 1; };
   sigaction(SIGALRM, &tick, nullptr);
   itimerval every{{0, 10000}, {0, 10000}};
   setitimer(ITIMER_REAL, &every, nullptr);
@@ -345,9 +349,11 @@ int main(int argc, char** argv) {
     if (pid > 0) {
       if (WIFSTOPPED(status)) stopped(s, pid, status);
       else reaped(s, pid, status, ru);
-      continue;
+      if (!tick_due) continue;
+    } else if (errno == ECHILD) {
+      break;
     }
-    if (errno == ECHILD) break;
+    tick_due = 0;
     long cpu = s.dead_cpu_ms, rss = 0;
     for (pid_t p : s.seen) {
       long c, r;
