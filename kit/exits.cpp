@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kit/text_mode.h"
+
 namespace kit {
 
 void fail(const std::string& message) {
@@ -19,6 +21,7 @@ void fail_file(const char* file, const char* what, int err) {
 }
 
 int open_readable(const char* name) {
+  if (on_standard_streams) return dup(STDIN_FILENO);
   int fd = ::open(name, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   struct stat info;
@@ -53,6 +56,7 @@ void close_written(FILE* file, const char* name) {
 }
 
 void warn_if_unreadable(const char* name) {
+  if (on_standard_streams) return;
   struct stat info;
   if (stat(name, &info) != 0) return;  // absent: read as empty, silently
   FILE* file = open_for_reading(name);

@@ -8,6 +8,8 @@
 
 namespace kit {
 
+bool on_standard_streams = false;
+
 void append_crlf(std::string& out, std::string_view text) {
   for (char c : text) {
     if (c == '\n') out += '\r';
@@ -30,6 +32,7 @@ bool write_all(int fd, std::string_view data) {
 namespace {
 
 int open_for_writing(const char* name, const char* mode) {
+  if (on_standard_streams) return dup(STDOUT_FILENO);
   int flags = O_CREAT | (std::strchr(mode, '+') ? O_RDWR : O_WRONLY);
   flags |= mode[0] == 'a' ? O_APPEND : O_TRUNC;
   return ::open(name, flags | O_CLOEXEC, 0666);
@@ -38,9 +41,15 @@ int open_for_writing(const char* name, const char* mode) {
 // The file descriptor travels in the cookie pointer itself.
 int cookie_fd(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
 
+// A file's lines end in CR LF; on standard streams they stay LF.
+void append_line_ends(std::string& out, std::string_view text) {
+  if (on_standard_streams) out += text;
+  else append_crlf(out, text);
+}
+
 ssize_t cookie_write(void* cookie, const char* buf, size_t size) {
   std::string out;
-  append_crlf(out, std::string_view(buf, size));
+  append_line_ends(out, std::string_view(buf, size));
   return write_all(cookie_fd(cookie), out) ? static_cast<ssize_t>(size) : -1;
 }
 
@@ -74,7 +83,7 @@ bool crlf_filebuf::open(const char* name) {
 
 bool crlf_filebuf::flush_area() {
   std::string out;
-  append_crlf(out, std::string_view(pbase(), static_cast<size_t>(pptr() - pbase())));
+  append_line_ends(out, std::string_view(pbase(), static_cast<size_t>(pptr() - pbase())));
   setp(area_, area_ + sizeof area_);
   if (!failed_ && (fd_ < 0 || !write_all(fd_, out))) {
     failed_ = true;

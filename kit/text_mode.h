@@ -10,6 +10,11 @@
 
 namespace kit {
 
+// Set before main by standard_streams.cpp, in a solver built for judges that
+// pipe the streams: its input file is then standard input, its output file
+// standard output, and lines end in LF there.
+extern bool on_standard_streams;
+
 // Appends text to out with every "\n" turned into CR LF.
 void append_crlf(std::string& out, std::string_view text);
 

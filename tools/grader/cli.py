@@ -13,6 +13,12 @@
       and print the table of points. DIR (default rezultate) gets each
       contestant's score files and compiler messages, the CSV and the
       standings page index.html, made afresh by each grading.
+
+  evalueaza export --format cms|kattis CONTEST OUT [--time S] [--memory MB]
+                   [--output MB]
+      Each problem of CONTEST as a CMS task or a Kattis problem package in
+      OUT/<problem>/, with the kit's checker behind that judge's calling
+      convention and these limits as the judge's limits (tools/grader/export.py).
 """
 
 import argparse
@@ -20,7 +26,7 @@ import os
 import shutil
 import sys
 
-from . import grading, layout, page, report
+from . import export, grading, layout, page, report
 from .sandbox import Limits, Sandbox, SandboxUnavailable
 
 KIT_BIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "bin")
@@ -87,14 +93,24 @@ def main():
     g.add_argument("--csv", help="the CSV table (default RESULTS/rezultate.csv)")
     g.add_argument("--no-sandbox", action="store_true",
                    help="run contestants' code without bubblewrap (only limited and measured)")
+    e = sub.add_parser("export", help="each problem as a task of CMS or a Kattis problem package")
+    e.add_argument("--format", required=True, choices=export.FORMATS)
+    e.add_argument("tests")
+    e.add_argument("out")
+    e.add_argument("--time", type=positive(float), default=1.0, help="CPU seconds per run (default 1)")
+    e.add_argument("--memory", type=positive(int), default=256, help="megabytes of memory per run (default 256)")
+    e.add_argument("--output", type=positive(int), default=64, help="megabytes of output per run (default 64)")
     args = parser.parse_args()
     kit_bin = os.path.abspath(os.environ.get("KIT_BIN", KIT_BIN))
     try:
         if args.job == "references":
             for problem in layout.contest(args.tests, warn).problems:
                 grading.make_references(kit_bin, problem, print)
+        elif args.job == "export":
+            limits = Limits(time=args.time, memory=args.memory, output=args.output, processes=1)
+            export.export(kit_bin, layout.contest(args.tests, warn), args.format, args.out, limits, warn, print)
         else:
             grade(args, kit_bin)
-    except (layout.LayoutError, grading.GradingError, SandboxUnavailable) as error:
+    except (layout.LayoutError, grading.GradingError, SandboxUnavailable, export.ExportError) as error:
         warn(str(error))
         sys.exit(1)

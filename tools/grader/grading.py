@@ -50,15 +50,23 @@ def kit_program(kit_bin, name):
     return path
 
 
-def make_references(kit_bin, problem, say):
-    """Each test's <d>.OK, by the kit's own solver (trusted: it runs unconfined)."""
+def reference_answer(kit_bin, problem, d):
+    """The kit's own solver's answer to test d (trusted: it runs unconfined)."""
     solver = kit_program(kit_bin, problem.name)
+    with tempfile.TemporaryDirectory(prefix="evalueaza-ref-") as scratch:
+        shutil.copyfile(problem.test_input(d), os.path.join(scratch, problem.input))
+        if subprocess.run([solver], cwd=scratch).returncode != 0:
+            raise GradingError(f"{problem.name} failed on test {d}")
+        with open(os.path.join(scratch, problem.output), "rb") as f:
+            return f.read()
+
+
+def make_references(kit_bin, problem, say):
+    """Each test's <d>.OK, by the kit's own solver."""
     for d in problem.tests:
-        with tempfile.TemporaryDirectory(prefix="evalueaza-ref-") as scratch:
-            shutil.copyfile(problem.test_input(d), os.path.join(scratch, problem.input))
-            if subprocess.run([solver], cwd=scratch).returncode != 0:
-                raise GradingError(f"{problem.name} failed on test {d}")
-            shutil.copyfile(os.path.join(scratch, problem.output), problem.reference(d))
+        answer = reference_answer(kit_bin, problem, d)
+        with open(problem.reference(d), "wb") as f:
+            f.write(answer)
         say(f"{problem.reference(d)} written")
 
 
