@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The kit's main job on the bundled samples, in a scratch directory:
 # the three averages solvers, the checker, the team and band solvers, and a
-# whole sample contest graded with tools/evalueaza.
+# whole sample contest graded with tools/evalueaza, then exported for CMS and
+# the Kattis format.
 set -euo pipefail
 bin=$(cd "$1" && pwd)
 samples=$(cd "$(dirname "$0")" && pwd)
@@ -63,3 +64,21 @@ cp -r "$samples/olimpiada" olimpiada
 page="${DEMO_PAGE:-$bin/../standings.html}"  # kept after the scratch directory goes
 cp olimpiada/rezultate/index.html "$page"
 echo "-- the standings page ($(wc -c < "$page") bytes): $(cd "$(dirname "$page")" && pwd)/$(basename "$page")"
+
+echo
+echo "== The same contest exported for other judges: CMS tasks and Kattis problem packages"
+exports="${DEMO_EXPORTS:-$bin/../export}"  # kept, like the page
+rm -rf "$exports/cms" "$exports/kattis"
+mkdir -p "$exports"
+exports=$(cd "$exports" && pwd)
+"$samples/../tools/evalueaza" export --format cms olimpiada/probleme "$exports/cms" 2> export.log
+"$samples/../tools/evalueaza" export --format kattis olimpiada/probleme "$exports/kattis" 2>> export.log
+echo "-- $(grep -c 'no statement' export.log) notes that the problems have no statement yet"
+echo "-- $exports/cms/medii/task.yaml:"
+cat "$exports/cms/medii/task.yaml"
+echo "-- $exports/kattis/concurs:"
+(cd "$exports/kattis/concurs" && find . -type f | sort | sed 's/^\.\//   /')
+head -n 5 "$exports/cms/medii/output/output1.txt" | tail -n 4 > answer.txt
+outcome=$("$exports/cms/medii/check/checker" "$exports/cms/medii/input/input1.txt" \
+  "$exports/cms/medii/output/output1.txt" answer.txt 2> verdict.txt)
+echo "-- 4 of test 1's lines, with LF, through the CMS checker as CMS calls it: outcome $outcome ($(cat verdict.txt))"
