@@ -64,7 +64,7 @@ TEST(Export, CmsTasksHoldTheTestsTheReferencesAndTheStaticChecker) {
     EXPECT_TRUE(fs::status(o.dir.file("out/" + p + "/check/checker")).permissions() >= fs::perms::owner_exec);
   }
   EXPECT_EQ(o.dir.read("out/medii/task.yaml"),
-            "name: medii\ntitle: Medii\ninfile: medii.in\noutfile: medii.out\ntime_limit: 2.0\n"
+            "name: medii\ntitle: Medii\ninfile: medii.in\noutfile: medii.out\nprimary_language: ro\ntime_limit: 2.0\n"
             "memory_limit: 128\nn_input: 3\nscore_type: Sum\nscore_type_parameters: 5\ntoken_mode: disabled\n");
   EXPECT_EQ(o.dir.read("out/concurs/statement/statement.pdf"), "%PDF-1.4 concurs\n");
   // Tests in order, LF line ends; the averages references say their test first.

@@ -101,6 +101,7 @@ def cms(kit_bin, problem, out, limits, warn):
         f"title: {problem.name.capitalize()}",  # CMS warns when it equals the name
         f"infile: {problem.input}",
         f"outfile: {problem.output}",
+        "primary_language: ro",  # of the statement; CMS would take it for Italian
         f"time_limit: {float(limits.time)}",
         f"memory_limit: {limits.memory}",
         f"n_input: {len(tests)}",
