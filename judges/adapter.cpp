@@ -120,6 +120,12 @@ int run_checker(int test) {
 
 }  // namespace
 
+int open_judges_file(const char* name) {
+  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) fault(name, errno);
+  return fd;
+}
+
 int test_digit(const char* text) {
   return text && text[0] >= '0' && text[0] <= '9' && text[1] == 0 ? text[0] - '0' : -1;
 }

@@ -33,5 +33,8 @@ struct adapter_error {
 // when the contestant's program wrote nothing.
 graded grade(int test, const std::string& parent, int input, int reference, int answer);
 
+// One of the judge's own files, opened for reading; adapter_error if it cannot be.
+int open_judges_file(const char* name);
+
 // The digit of a test written as one character, or -1.
 int test_digit(const char* text);

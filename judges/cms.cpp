@@ -10,9 +10,7 @@
 // output starts with a line "#test <d>" that is not part of the reference.
 // Exit status 1, with the reason on standard error: a broken input or
 // reference, which CMS reports as a failure of the checker.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
@@ -20,12 +18,6 @@
 #include "judges/adapter.h"
 
 namespace {
-
-int open_or_fail(const char* name) {
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw adapter_error{std::string(name) + ": " + std::strerror(errno)};
-  return fd;
-}
 
 // Reads "#test <d>\n" from the start of the correct output, a byte at a time,
 // so that the reference starts right after it.
@@ -46,7 +38,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    int input = open_or_fail(argv[1]), correct = open_or_fail(argv[2]);
+    int input = open_judges_file(argv[1]), correct = open_judges_file(argv[2]);
     int test = checker.needs_test ? read_test_header(correct) : 0;
     int user = ::open(argv[3], O_RDONLY | O_CLOEXEC);
     if (user < 0) user = ::open("/dev/null", O_RDONLY | O_CLOEXEC);  // no answer at all

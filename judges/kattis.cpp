@@ -23,12 +23,6 @@ namespace {
 
 constexpr int accepted = 42, rejected = 43;
 
-int open_or_fail(const char* name) {
-  int fd = ::open(name, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw adapter_error{std::string(name) + ": " + std::strerror(errno)};
-  return fd;
-}
-
 void write_feedback(const std::string& folder, const char* name, const std::string& text) {
   std::string path = folder + "/" + name;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -58,7 +52,7 @@ int main(int argc, char** argv) {
   }
   try {
     int test = test_from_flags(argc, argv);
-    int input = open_or_fail(argv[1]), answer = open_or_fail(argv[2]);
+    int input = open_judges_file(argv[1]), answer = open_judges_file(argv[2]);
     std::string feedback = argv[3];
     graded g = grade(test, feedback, input, answer, STDIN_FILENO);
     write_feedback(feedback, "judgemessage.txt", g.verdict + "\n");
