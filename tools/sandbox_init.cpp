@@ -114,7 +114,8 @@ long processes_of_user() {
   return n;
 }
 
-// CPU milliseconds and resident kilobytes of a live process, from /proc.
+// CPU milliseconds of a live process, with those of the children it has
+// reaped, and its resident kilobytes, from /proc.
 void usage_of(pid_t pid, long& cpu_ms, long& rss_kb) {
   cpu_ms = rss_kb = 0;
   char path[64], text[1024];
@@ -128,16 +129,17 @@ void usage_of(pid_t pid, long& cpu_ms, long& rss_kb) {
   const char* after_name = std::strrchr(text, ')');  // the name may hold blanks
   if (!after_name) return;
   unsigned long utime = 0, stime = 0;
-  long rss_pages = 0;
+  long cutime = 0, cstime = 0, rss_pages = 0;
   // Fields 3.. after the name: state ppid pgrp session tty tpgid flags minflt
   // cminflt majflt cmajflt utime stime cutime cstime priority nice threads
   // itrealvalue starttime vsize rss.
   if (std::sscanf(after_name + 2,
-                  "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu %*d %*d %*d %*d %*d %*d %*u %*u %ld",
-                  &utime, &stime, &rss_pages) != 3)
+                  "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu %ld %ld %*d %*d %*d %*d %*u %*u %ld",
+                  &utime, &stime, &cutime, &cstime, &rss_pages) != 5)
     return;
   long tick = sysconf(_SC_CLK_TCK);
-  cpu_ms = static_cast<long>((utime + stime) * 1000 / static_cast<unsigned long>(tick));
+  cpu_ms = static_cast<long>((utime + stime + static_cast<unsigned long>(cutime + cstime)) * 1000 /
+                             static_cast<unsigned long>(tick));
   rss_kb = rss_pages * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
@@ -208,7 +210,6 @@ struct run_state {
   pid_t main_pid = 0;
   int main_status = 0;
   bool main_done = false;
-  long dead_cpu_ms = 0;     // of the processes already reaped
   long peak_kb = 0;         // the largest resident set of one process, or of all at once
   bool refused = false;
   const char* killed = "none";
@@ -216,9 +217,18 @@ struct run_state {
   std::set<pid_t> seen;                       // the processes already stopped once
 };
 
+// The CPU milliseconds of the processes ended and reaped by this one, which is
+// their parent or, as the subreaper, the parent of every orphan of the run. A
+// process reaped by a parent inside the run counts in that parent's own
+// figure; the tracer's reaping counts for nothing, so nothing counts twice.
+long reaped_cpu_ms() {
+  rusage ru;
+  getrusage(RUSAGE_CHILDREN, &ru);
+  return ru.ru_utime.tv_sec * 1000 + ru.ru_utime.tv_usec / 1000 + ru.ru_stime.tv_sec * 1000 +
+         ru.ru_stime.tv_usec / 1000;
+}
+
 void reaped(run_state& s, pid_t pid, int status, const rusage& ru) {
-  s.dead_cpu_ms += ru.ru_utime.tv_sec * 1000 + ru.ru_utime.tv_usec / 1000 + ru.ru_stime.tv_sec * 1000 +
-                   ru.ru_stime.tv_usec / 1000;
   if (ru.ru_maxrss > s.peak_kb) s.peak_kb = ru.ru_maxrss;
   if (pid == s.main_pid) {
     s.main_done = true;
@@ -318,6 +328,7 @@ int main(int argc, char** argv) {
   limits l = parse(argc, argv);
   // Nothing of the run may attach to this process or read its descriptors.
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   long processes_before = processes_of_user();
 
   run_state s;
@@ -354,7 +365,7 @@ int main(int argc, char** argv) {
       break;
     }
     tick_due = 0;
-    long cpu = s.dead_cpu_ms, rss = 0;
+    long cpu = reaped_cpu_ms(), rss = 0;
     for (pid_t p : s.seen) {
       long c, r;
       usage_of(p, c, r);
@@ -386,7 +397,7 @@ int main(int argc, char** argv) {
   bool signaled = WIFSIGNALED(s.main_status);
   std::snprintf(line, sizeof line, "end=%s code=%d cpu_ms=%ld wall_ms=%ld memory_kb=%ld refused=%d killed=%s",
                 signaled ? "signaled" : "exited", signaled ? WTERMSIG(s.main_status) : WEXITSTATUS(s.main_status),
-                s.dead_cpu_ms, wall, s.peak_kb, s.refused ? 1 : 0, s.killed);
+                reaped_cpu_ms(), wall, s.peak_kb, s.refused ? 1 : 0, s.killed);
   report = line;
   for (auto& [name, fd] : l.collect) report += " collect=" + name + ":" + collect(name, fd, l.output);
   report += "\n";
