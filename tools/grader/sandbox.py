@@ -22,6 +22,7 @@ import tempfile
 from dataclasses import dataclass, field
 
 SLOT_UID_BASE = 64000
+_SETPRIV = shutil.which("setpriv", path="/usr/bin:/bin")
 # Seconds the grader waits beyond the wall-clock limit before it kills a
 # sandbox that has not ended by itself (sandbox_init ends it at the limit).
 GRACE_SECONDS = 5
@@ -107,6 +108,18 @@ class Sandbox:
         uid = SLOT_UID_BASE + slot
         return {"user": uid, "group": uid, "extra_groups": []}
 
+    def _as_slot_user(self, command, slot):
+        """The command and Popen's arguments that run it as the slot's user.
+        util-linux's setpriv changes the user after the start: Python, asked to,
+        must fork itself whole instead of its cheap vfork, a millisecond or two
+        a run for a grader's worker."""
+        if not self.as_root:
+            return command, {}
+        if _SETPRIV:
+            uid = str(SLOT_UID_BASE + slot)
+            return [_SETPRIV, "--reuid=" + uid, "--regid=" + uid, "--clear-groups", "--"] + command, {}
+        return command, self._user(slot)
+
     def run(self, program, inputs, collect, limits, slot=0, args=(), stdout=None, stderr=None):
         """Runs one program.
 
@@ -181,9 +194,10 @@ class Sandbox:
         passed = tuple(fd for fd in opened if fd != report_read)
         # Unconfined, the run still gets a clean environment of its own.
         env = None if self.confined else {"PATH": "/usr/bin:/bin", "HOME": cwd, "LC_ALL": "C"}
+        command, as_user = self._as_slot_user(command, slot)
         process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=passed,
-                                   start_new_session=True, **self._user(slot))
+                                   start_new_session=True, **as_user)
         os.close(report_write)
         opened.remove(report_write)
         try:
