@@ -8,9 +8,9 @@
 // The answer is the least count over all sequences of choices, so instead of
 // searching the sequences depth first the program carries, object by object,
 // every state (nr, G1, G2) that a sequence can reach and that neither another
-// reached state nor a packing already known makes pointless: first keeping a
-// few, for a good packing, then all. The proof and the cost bound are beside
-// pune.
+// reached state nor a packing already known makes pointless, its loads raised
+// to what the objects still to come can fill: first keeping a few, for a good
+// packing, then all. The proof and the cost bound are beside pune.
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -53,6 +53,69 @@ int16_t rest_grele[26];
 int16_t rest_mari[26];
 int32_t cel_mai_mic_mare[26];
 
+// The sums of the subsets of the objects k..N-1 that fit an empty bin, up to
+// Gmax (no bin takes more), one bit each, in `cuvinte` words from sume_de(k),
+// and a bit for each of these words that holds any: what a bin can really take
+// of the objects still to come (see echivalent). The rows lie back to back, so
+// that a small capacity touches a page or two of memory, not 26.
+constexpr int max_cuvinte = 32768 / 64;
+uint64_t sume[26 * max_cuvinte];
+uint64_t cuvinte_pline[26][max_cuvinte / 64];
+int cuvinte;
+uint64_t* sume_de(int k) { return sume + k * cuvinte; }
+
+void aduna_sume() {
+  cuvinte = std::max<int>(Gmax, 0) / 64 + 1;
+  int n = cuvinte;
+  for (int i = 0; i < n; ++i) sume_de(N)[i] = i == 0;  // the empty subset alone
+  for (int k = N - 1; k >= 0; --k) {
+    int w = obiect[k];
+    const uint64_t* dupa = sume_de(k + 1);
+    uint64_t* aici = sume_de(k);
+    std::copy(dupa, dupa + n, aici);
+    if (w > Gmax) continue;
+    int salt = w / 64, bit = w % 64;  // each sum s gives s + w
+    for (int i = n - 1; i >= salt; --i) {
+      uint64_t mutat = dupa[i - salt] << bit;
+      if (bit && i > salt) mutat |= dupa[i - salt - 1] >> (64 - bit);
+      aici[i] |= mutat;
+    }
+  }
+  for (int k = 0; k <= N; ++k)
+    for (int j = 0; j * 64 < n; ++j) {
+      uint64_t pline = 0;
+      for (int i = j * 64; i < std::min(n, j * 64 + 64); ++i)
+        pline |= static_cast<uint64_t>(sume_de(k)[i] != 0) << i % 64;
+      cuvinte_pline[k][j] = pline;
+    }
+}
+
+// The largest sum at most r (0..Gmax) of the fitting objects k..N-1.
+int cel_mult(int k, int r) {
+  const uint64_t* biti = sume_de(k);
+  int i = r / 64;
+  uint64_t jos = biti[i] & (~0ULL >> (63 - r % 64));
+  if (jos == 0) {  // the nearest word below that holds a sum, found by the words' bits
+    int j = i / 64;
+    uint64_t pline = cuvinte_pline[k][j] & ((1ULL << (i % 64)) - 1);
+    while (pline == 0) pline = cuvinte_pline[k][--j];  // word 0 holds the empty sum
+    i = j * 64 + 63 - __builtin_clzll(pline);
+    jos = biti[i];
+  }
+  return i * 64 + 63 - __builtin_clzll(jos);
+}
+
+// What a bin with load G is worth before object k: the objects it can still
+// take are the subsets of k..N-1 whose sum is at most Gmax - G, and those are
+// exactly the subsets whose sum is at most cel_mult(k, Gmax - G), so the load
+// Gmax - cel_mult(k, Gmax - G) takes the same objects at every later step. The
+// states are kept with their loads raised to these: packings that differ only
+// in room no later object can use become one state, and the rules beside pune
+// hold as for the loads themselves (the raise keeps their order). A load above
+// Gmax (a heavy object alone) takes nothing, not even a weight of 0, and stays.
+int echivalent(int G, int k) { return G > Gmax ? G : Gmax - cel_mult(k, Gmax - G); }
+uint32_t pereche_la(int Ga, int Gb, int k) { return pereche(echivalent(Ga, k), echivalent(Gb, k)); }
+
 void citire() {
   kit::int16_input f("banda.in");
   N = f.next("the number of objects");
@@ -72,6 +135,7 @@ void citire() {
     rest_mari[k] = static_cast<int16_t>(rest_mari[k + 1] + big);
     cel_mai_mic_mare[k] = big ? std::min<int32_t>(obiect[k], cel_mai_mic_mare[k + 1]) : cel_mai_mic_mare[k + 1];
   }
+  aduna_sume();
 }
 
 void afisare() {
@@ -89,8 +153,9 @@ int lung_in_cutie[2][3];
 uint32_t cutie_noua[2][2];
 int lung_cutie_noua[2];
 
-// The room left in the open bins of state s, and how many of them could take
-// the smallest big object still to come.
+// What the open bins of state s can still take of objects k..N-1 (its loads
+// being raised for k, their room is all usable), and how many of them could
+// take the smallest big object still to come.
 int camera(uint32_t s) { return std::max(0, Gmax - mic(s)) + std::max(0, Gmax - mare(s)); }
 int loc_mare(uint32_t s, int k) {
   return (mic(s) + cel_mai_mic_mare[k] <= Gmax) + (mare(s) + cel_mai_mic_mare[k] <= Gmax);
@@ -98,28 +163,30 @@ int loc_mare(uint32_t s, int k) {
 
 // What a state with `inchise` closures, objects k..N-1 still to place, must
 // have to end below nr_best. An object heavier than Gmax goes alone into a new
-// bin, which then takes nothing more. The others need room: what the open bins
-// have left, plus Gmax for each new bin (a closed bin's room is lost); so a
-// state with room r closes at least rest_grele + ceil((rest_usoare - r) / Gmax)
-// more bins. And no two big objects share a bin: those the open bins cannot
-// take each need a new one, so a state closes at least rest_grele + rest_mari -
-// loc_mare more.
+// bin, which then takes nothing more. The others need room, and a bin takes a
+// subset of them that fits its room: an open bin what its raised load leaves,
+// a new bin at most the largest sum up to Gmax (a closed bin's room is lost).
+// So with noi new bins for them, the fitting objects' total weight rest_usoare
+// is at most the open bins' room (camera) plus noi times that. And no two big objects share a bin: those the
+// open bins cannot take each need a new one, so a state closes at least
+// rest_grele + rest_mari - loc_mare more.
 struct prag {
   int camera, loc_mare;
 };
 prag prag_pentru(int inchise, int k) {
   int noi = nr_best - 3 - inchise - rest_grele[k];  // new bins it may still start for the fitting objects
   if (noi < 0) return {INT32_MAX, 3};
-  return {rest_usoare[k] - noi * std::max<int>(Gmax, 0), rest_mari[k] - noi};
+  return {rest_usoare[k] - noi * cel_mult(k, std::max<int>(Gmax, 0)), rest_mari[k] - noi};
 }
 bool trece_pragul(uint32_t s, prag p, int k) { return camera(s) >= p.camera && loc_mare(s, k) >= p.loc_mare; }
 
 // Object w into an open bin where it fits, from each of the n states S. Along S
 // the lower loads rise and the higher ones fall, so each kind of move gives a
-// sorted run: into the lower bin while it stays the lower one, then (read
-// backwards) into the lower bin that becomes the higher one, and into the
-// higher bin, where it fits from some state on. Only successors past the
-// threshold p are kept, k being the object after w.
+// run sorted by lower load: into the lower bin while it stays the lower one,
+// then (read backwards) into the lower bin that becomes the higher one, and
+// into the higher bin, where it fits from some state on. The successors' loads
+// are raised for k, the object after w (which keeps the runs' order, though
+// lower loads may now tie), and only those past the threshold p are kept.
 void in_cutii(const uint32_t* S, int n, int w, prag p, int k, uint32_t (*run)[max_nivel + 1], int* m) {
   m[0] = m[1] = m[2] = 0;
   auto adauga = [&](int r, uint32_t s) {
@@ -128,19 +195,21 @@ void in_cutii(const uint32_t* S, int n, int w, prag p, int k, uint32_t (*run)[ma
   };
   int i = 0;
   for (; i < n && mic(S[i]) + w <= Gmax && mic(S[i]) + w <= mare(S[i]); ++i)
-    adauga(0, pereche(mic(S[i]) + w, mare(S[i])));
+    adauga(0, pereche_la(mic(S[i]) + w, mare(S[i]), k));
   int j = i;
   while (j < n && mic(S[j]) + w <= Gmax) ++j;
-  for (int t = j - 1; t >= i; --t) adauga(1, pereche(mare(S[t]), mic(S[t]) + w));
+  for (int t = j - 1; t >= i; --t) adauga(1, pereche_la(mare(S[t]), mic(S[t]) + w, k));
   int t = 0;
   while (t < n && mare(S[t]) + w > Gmax) ++t;
-  for (; t < n; ++t) adauga(2, pereche(mic(S[t]), mare(S[t]) + w));
+  for (; t < n; ++t) adauga(2, pereche_la(mic(S[t]), mare(S[t]) + w, k));
 }
 
-// Merges the sorted runs a and b into out, keeping the states no earlier one
-// covers: a state stays when its higher load is below every higher load kept
-// before it, and below `sub` (the least lower load one closure down, for rule 2
-// below). Free of branches on the data, since the two runs interleave
+// Merges the runs a and b, each sorted by lower load, into out, keeping the
+// states no other covers: a state stays when its higher load is below every
+// higher load kept before it, and below `sub` (the least lower load one closure
+// down, for rule 2 below); it takes the place of the last one kept when their
+// lower loads tie. So the lower loads kept rise and the higher ones fall, both
+// strictly. Free of branches on the data, since the two runs interleave
 // unpredictably; each run needs one free place after it for its end.
 int imbina(uint32_t* a, int na, uint32_t* b, int nb, int sub, uint32_t* out) {
   a[na] = b[nb] = capat;
@@ -152,6 +221,8 @@ int imbina(uint32_t* a, int na, uint32_t* b, int nb, int sub, uint32_t* out) {
     i += din_a;
     j += !din_a;
     bool pastrata = mare(s) < sub;
+    uint32_t ultima = m > 0 ? out[m - 1] : capat;
+    m -= pastrata && mic(ultima) == mic(s);
     out[m] = s;
     m += pastrata;
     sub = pastrata ? mare(s) : sub;
@@ -220,18 +291,19 @@ int rareste(uint32_t* S, int n) {
 // Cost: the m states kept with nr + 1 have y1 > ... > ym >= xm > ... > x1 >= 0
 // and y1 < A, so 2(m - 1) < A; the m' kept with nr start at x = A with y below
 // 32768, so 2(m' - 1) <= 32767 - A. Together at most 16,385 states; and, the
-// loads after k objects being sums of some of them, at most 2^(k+1). Over 25
-// objects that is at most 213,000 states in all, each read a few times by
-// passes of linear cost. pune_toate's four passes (at most 2 x 16, 2 x 64 and
-// 2 x 256 states an object, then all) keep at most 225,500 states together: a
-// few milliseconds in the very worst case, where the depth-first search can
-// take hours. The cuts by nr_best keep far fewer: the slowest inputs known
-// (from hill climbs, bench/banda_climb) take up to about 1.5 ms.
+// loads after k objects being sums of some of them (raised or not), at most
+// 2^(k+1). Over 25
+// objects that is at most 213,002 states in all, each read a few times by
+// passes of linear cost; pune_toate's narrow pass adds at most 2 x 8 an object.
+// A few milliseconds in the very worst case, where the depth-first search can
+// take hours; the cuts by nr_best, with the loads raised, keep far fewer: the
+// slowest inputs known (from hill climbs of the states kept, bench/banda_climb
+// fast) keep about 3,500 states in all and take about 0.2 ms.
 void pune(int k) {
   int w = obiect[k];
   for (int c = 0; c < 2; ++c) {
     in_cutii(nivel[c], lung[c], w, prag_pentru(nr + c, k + 1), k + 1, in_cutie[c], lung_in_cutie[c]);
-    cutie_noua[c][0] = lung[c] > 0 ? pereche(w, mic(nivel[c][0])) : 0;
+    cutie_noua[c][0] = lung[c] > 0 ? pereche_la(w, mic(nivel[c][0]), k + 1) : 0;
     lung_cutie_noua[c] = lung[c] > 0 && trece_pragul(cutie_noua[c][0], prag_pentru(nr + c + 1, k + 1), k + 1);
   }
   int d = lung_in_cutie[0][0] + lung_in_cutie[0][1] + lung_in_cutie[0][2] > 0 ? 0 : 1;
@@ -268,11 +340,10 @@ int16_t trece(int cate) {
   return std::min(nr_best, static_cast<int16_t>(nr + 2));
 }
 
-// Passes keeping ever more states, each cut by the count the earlier ones
-// found: a good packing early makes the later passes cheap. The last keeps
-// them all, and is exact. (Wider narrow passes cost more on the slowest inputs
+// A narrow pass for a good packing, whose count cuts the exact pass that keeps
+// every state. (More or wider narrow passes cost more on the slowest inputs
 // known than the packings they find save.)
-const int latimi[] = {16, 64, 256, max_nivel};
+const int latimi[] = {8, max_nivel};
 void pune_toate() {
   for (int cate : latimi) nr_best = trece(cate);
 }

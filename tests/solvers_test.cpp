@@ -203,9 +203,10 @@ TEST(Banda, AgreesWithThePlainSearchOnRandomInputs) {
   }
 }
 
-// The smallest bin count by brute force over states: for every object, each
-// distinct pair of loads reached, with the fewest closed bins that reach it.
-int fewest_bins(const std::vector<int16_t>& weights, int Gmax) {
+// The smallest bin count by brute force over states: for every object, each distinct pair
+// of loads reached, with the fewest closed bins that reach it. (Unused in the sanitized
+// build, where it is slow and checking the reference once is enough.)
+[[maybe_unused]] int fewest_bins(const std::vector<int16_t>& weights, int Gmax) {
   std::unordered_map<uint32_t, int> level{{0, 0}};
   for (int w : weights) {
     std::unordered_map<uint32_t, int> next;
@@ -230,32 +231,41 @@ int fewest_bins(const std::vector<int16_t>& weights, int Gmax) {
 
 // Inputs on which the plain search calls pune billions of times (3 s to 37 s).
 TEST(Banda, WorstCasesAgreeWithABruteForceOverStates) {
-  const char* worst[] = {
-      "25 60 23 26 65 10 5 18 30 55 50 3 55 5 50 2 3 5 2 5 5 50 3 53 50 52 59",
-      "25 23876 3113 20544 15787 13940 11950 7022 2067 20096 10840 9928 8699 16282 2349 17074 16092 "
-      "6219 6088 258 14315 752 6009 11815 23594 13982 15379",
-      "25 27013 13318 24418 16599 2450 2214 20182 1736 2904 18197 963 375 1016 2009 4679 2195 24683 "
-      "17473 19126 25399 7098 12203 25203 19731 11834 15233",
+  struct worst_case {
+    const char* in;
+    int count;  // what the brute force gives
+  };
+  const worst_case worst[] = {
+      {"25 60 23 26 65 10 5 18 30 55 50 3 55 5 50 2 3 5 2 5 5 50 3 53 50 52 59", 12},
+      {"25 23876 3113 20544 15787 13940 11950 7022 2067 20096 10840 9928 8699 16282 2349 17074 16092 "
+       "6219 6088 258 14315 752 6009 11815 23594 13982 15379",
+       14},
+      {"25 27013 13318 24418 16599 2450 2214 20182 1736 2904 18197 963 375 1016 2009 4679 2195 24683 "
+       "17473 19126 25399 7098 12203 25203 19731 11834 15233",
+       13},
       // and the slowest found for the kit's own banda when it searched depth first with a memo
-      "25 29697 6114 3358 24192 2147 1973 626 1721 1493 709 70 4243 918 3239 143 697 526 199 442 6 "
-      "9525 6216 6462 14073 40 27128"};
-  for (const char* in : worst) {
-    std::istringstream words(in);
+      {"25 29697 6114 3358 24192 2147 1973 626 1721 1493 709 70 4243 918 3239 143 697 526 199 442 6 "
+       "9525 6216 6462 14073 40 27128",
+       5}};
+  for (const worst_case& c : worst) {
+    EXPECT_EQ(run_in_fresh_dir("banda", "banda.in", c.in, "banda.out"), std::to_string(c.count) + "\r\n") << c.in;
+#ifndef KIT_SANITIZED  // the brute force is test code: checking it once is enough
+    std::istringstream words(c.in);
     int N, Gmax;
     words >> N >> Gmax;
     std::vector<int16_t> weights(static_cast<size_t>(N));
     for (auto& w : weights) words >> w;
-    EXPECT_EQ(run_in_fresh_dir("banda", "banda.in", in, "banda.out"),
-              std::to_string(fewest_bins(weights, Gmax)) + "\r\n")
-        << in;
+    EXPECT_EQ(fewest_bins(weights, Gmax), c.count) << c.in;
+#endif
   }
 }
 
 // The slowest found for banda's forward passes as they were grown (bench/banda_climb fast):
-// a single narrow pass, passes up to all states, then the present ones (the last found,
-// and the slowest for them of all found). Their load pairs are too many for the brute
-// force; the plain search started just above banda's count finds that count if it is the
-// least, and a smaller one if there is one, in 0.05 s to 15 s.
+// a single narrow pass, passes up to all states, four passes (the last found, and the
+// slowest for them of all found), the cut by what the bins can take of the objects to come,
+// then the present passes, with the loads raised. Their load pairs are too many for the
+// brute force; the plain search started just above banda's count finds that count if it is
+// the least, and a smaller one if there is one, in 0.01 s to 15 s.
 struct slow_band {
   const char* in;
   int count;  // what the plain search gives
@@ -294,7 +304,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 4},
                       slow_band{"25 20939 144 2233 9819 8887 271 154 224 160 4049 20 2306 5408 1100 184 1566 748 "
                                 "3393 320 3833 8646 3613 5796 5758 173 14547",
-                                5}));
+                                5},
+                      slow_band{"25 26920 1428 8626 347 4238 12628 771 1349 459 160 2608 4261 3502 980 2252 1499 "
+                                "856 7509 5252 168 1894 4 7582 26835 18630 12385",
+                                5},
+                      slow_band{"25 21235 873 4314 2167 40 4717 239 483 690 1742 132 8491 261 569 455 190 6350 "
+                                "2252 1332 314 1892 1931 1100 1083 9776 12127",
+                                3}));
 
 TEST(Concurs, WorstCaseAgreesWithThePlainSearch) {
   std::vector<int16_t> scores = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11};
