@@ -222,6 +222,13 @@ const limit_case limit_cases[] = {
      " return 0; }",
      {"--output", "1"},
      "output limit ("},
+    {"StoresFilesOutsideItsFolder",  // memory past the limit, in files: it answers only when it cannot
+     "int main(void) { static char mb[1 << 20]; int stored = 0; char name[64];\n"
+     "  for (int i = 0; i < 120; ++i) { snprintf(name, sizeof name, \"%s/f%d\", i % 3 ? i % 3 == 1 ? \"/dev/shm\" : \"/dev\" : \"\", i);\n"
+     "    FILE* f = fopen(name, \"w\"); if (f) { stored += fwrite(mb, 1, sizeof mb, f) == sizeof mb; fclose(f); } }\n"
+     "  if (stored) return 3; FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return 0; }",
+     {"--memory", "64", "--output", "2"},
+     "Medie gresita ("},
     {"DiesOnASignal", "int main(void) { raise(SIGSEGV); return 0; }", {}, "crashed: signal 11 ("},
     {"ExitsWithAnError", "int main(void) { return 3; }", {}, "crashed: exit status 3 ("},
 };

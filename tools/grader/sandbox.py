@@ -4,7 +4,7 @@ Every contestant's program runs here, in a bubblewrap sandbox: its own PID,
 network (loopback only), IPC, UTS, user and mount namespaces; a read-only view
 of the system's /usr and library folders, a minimal /dev and its own /proc; a
 fresh, size-limited tmpfs as its working folder holding only its input files,
-the one writable place; a clean environment; no capabilities. Inside,
+the one writable place (the view's root and /dev are read-only); a clean environment; no capabilities. Inside,
 sandbox_init (tools/sandbox_init.cpp) sets the limits, measures the run, kills
 all of it at a limit or at its end, and copies out the files asked for when
 they are regular files of the run, no larger than the output limit.
@@ -165,6 +165,9 @@ class Sandbox:
                 command += ["--size", str(room), "--tmpfs", "/work"]
                 for name, path in inputs.items():
                     command += ["--perms", "0644", "--file", str(open_in(path)), "/work/" + name]
+                # bubblewrap's own root and /dev are tmpfs that the run's user owns, of no size
+                # limit and outside the memory counted: read-only, nothing is stored there.
+                command += ["--remount-ro", "/dev", "--remount-ro", "/"]
                 command += ["--chdir", "/work", "--", "/box/init"] + init_args
                 command += ["--", program if system_program else "/box/program", *args]
                 return self._execute(command, None, opened, report_read, report_write, limits, slot)
