@@ -4,7 +4,7 @@ Every contestant's program runs here, in a bubblewrap sandbox: its own PID,
 network (loopback only), IPC, UTS, user and mount namespaces; a read-only view
 of the system's /usr and library folders, a minimal /dev and its own /proc; a
 fresh, size-limited tmpfs as its working folder holding only its input files,
-the one writable place (the view's root and /dev are read-only); a clean environment; no capabilities. Inside,
+the one writable place; a clean environment; no capabilities. Inside,
 sandbox_init (tools/sandbox_init.cpp) sets the limits, measures the run, kills
 all of it at a limit or at its end, and copies out the files asked for when
 they are regular files of the run, no larger than the output limit.
@@ -60,7 +60,13 @@ class Run:
 
 
 def _root_view():
-    """bubblewrap arguments for a read-only view of what a program needs to start."""
+    """bubblewrap arguments for a read-only view of what a program needs to start.
+
+    Every mount a sandbox makes or ends takes a lock that all of the machine's
+    mounts share, so that parallel sandboxes wait for each other's: the view
+    makes few. /dev holds three devices and the usual links, not bubblewrap's
+    whole --dev; the files the sandbox adds go into its root, which is then
+    made read-only as a whole."""
     args = ["--ro-bind", "/usr", "/usr"]
     for top in ("bin", "sbin", "lib", "lib32", "lib64", "libx32"):
         path = "/" + top
@@ -68,8 +74,13 @@ def _root_view():
             args += ["--symlink", os.readlink(path), path]
         elif os.path.isdir(path):
             args += ["--ro-bind", path, path]
-    args += ["--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
-             "--proc", "/proc", "--dev", "/dev"]
+    args += ["--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache", "--proc", "/proc",
+             "--perms", "0755", "--dir", "/dev"]
+    for device in ("null", "zero", "urandom"):
+        args += ["--dev-bind", "/dev/" + device, "/dev/" + device]
+    for name, target in (("fd", "/proc/self/fd"), ("stdin", "/proc/self/fd/0"), ("stdout", "/proc/self/fd/1"),
+                         ("stderr", "/proc/self/fd/2")):
+        args += ["--symlink", target, "/dev/" + name]
     return args
 
 
@@ -156,18 +167,17 @@ class Sandbox:
 
             if self.confined:
                 command = self._bwrap_prefix()
-                command += ["--tmpfs", "/box", "--perms", "0555", "--file", str(open_in(self.init_path)), "/box/init"]
+                command += ["--perms", "0555", "--file", str(open_in(self.init_path)), "/box/init"]
                 if not system_program:
                     command += ["--perms", "0555", "--file", str(open_in(program)), "/box/program"]
-                command += ["--remount-ro", "/box"]
                 # The working folder holds the inputs and everything the run writes.
                 room = 2 * limits.output * 1024 * 1024 + sum(os.path.getsize(p) for p in inputs.values())
                 command += ["--size", str(room), "--tmpfs", "/work"]
                 for name, path in inputs.items():
                     command += ["--perms", "0644", "--file", str(open_in(path)), "/work/" + name]
-                # bubblewrap's own root and /dev are tmpfs that the run's user owns, of no size
-                # limit and outside the memory counted: read-only, nothing is stored there.
-                command += ["--remount-ro", "/dev", "--remount-ro", "/"]
+                # bubblewrap's own root is a tmpfs that the run's user owns, of no size limit and
+                # outside the memory counted: read-only, nothing is stored there.
+                command += ["--remount-ro", "/"]
                 command += ["--chdir", "/work", "--", "/box/init"] + init_args
                 command += ["--", program if system_program else "/box/program", *args]
                 return self._execute(command, None, opened, report_read, report_write, limits, slot)
