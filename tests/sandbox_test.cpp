@@ -229,6 +229,16 @@ const limit_case limit_cases[] = {
      "  if (stored) return 3; FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return 0; }",
      {"--memory", "64", "--output", "2"},
      "Medie gresita ("},
+    {"MakesAUserNamespace",  // where it would hold every capability: it answers only when refused
+     "#include <sched.h>\n#include <sys/syscall.h>\n#include <linux/sched.h>\n"
+     "int main(void) { if (unshare(CLONE_NEWUSER) == 0) return 3;\n"
+     "  long pid = syscall(SYS_clone, CLONE_NEWUSER | SIGCHLD, 0, 0, 0, 0); if (pid == 0) _exit(0); if (pid > 0) return 4;\n"
+     "  struct clone_args a = {0}; a.flags = CLONE_NEWUSER; a.exit_signal = SIGCHLD;\n"
+     "  pid = syscall(SYS_clone3, &a, sizeof a); if (pid == 0) _exit(0); if (pid > 0) return 5;\n"
+     "  pid = fork(); if (pid == 0) _exit(0); if (pid < 0) return 6; wait(0);  /* a plain child still starts */\n"
+     "  FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return 0; }",
+     {"--processes", "4"},
+     "Medie gresita ("},
     {"DiesOnASignal", "int main(void) { raise(SIGSEGV); return 0; }", {}, "crashed: signal 11 ("},
     {"ExitsWithAnError", "int main(void) { return 3; }", {}, "crashed: exit status 3 ("},
 };

@@ -16,7 +16,8 @@
 // refused=1: the run asked for memory past its limit and was refused; a run
 // that then dies has died for want of memory. The program runs under ptrace
 // with a seccomp filter that stops it only at brk, mmap and mremap, to see
-// their results; that costs a few microseconds per allocation call.
+// their results (a few microseconds per allocation call), and that refuses it
+// new user namespaces.
 #include <cerrno>
 #include <cstddef>
 #include <csignal>
@@ -31,6 +32,7 @@
 #include <linux/filter.h>
 #include <linux/seccomp.h>
 #include <map>
+#include <sched.h>
 #include <set>
 #include <string>
 #include <sys/prctl.h>
@@ -149,18 +151,34 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
 }
 
 // Stops the program at brk, mmap and mremap (for the tracer to see whether
-// the system refused the memory) and lets every other call through.
+// the system refused the memory), refuses it new user namespaces (in one it
+// would hold every capability, and could mount file systems of its own, of no
+// size limit and outside the memory counted), and lets every other call
+// through. clone3 passes its flags in memory, out of the filter's sight: it is
+// refused as unknown, and the C library falls back to clone. The calls of the
+// x32 ABI, numbered from 1 << 30 under the same architecture, end the run.
 void install_filter() {
+  constexpr unsigned x32_calls = 0x40000000;
   sock_filter filter[] = {
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_brk, 3, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mmap, 2, 0),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mremap, 1, 0),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+      /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 15),  // else 17
+      /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      /* 3 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_calls, 13, 0),  // 17
+      /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_brk, 9, 0),      // 14
+      /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mmap, 8, 0),     // 14
+      /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mremap, 7, 0),   // 14
+      /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 7, 0),   // 15
+      /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 2, 0),  // 11
+      /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 1, 0),    // 11
+      /* 10 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      // unshare and clone take their flags first; the low word holds CLONE_NEWUSER.
+      /* 11 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      /* 12 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWUSER, 3, 0),  // 16
+      /* 13 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      /* 14 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+      /* 15 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      /* 16 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      /* 17 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
   };
   sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("no_new_privs");

@@ -109,7 +109,7 @@ class Sandbox:
                 "user.max_user_namespaces > 0), or pass --no-sandbox to run contestants' code unconfined")
 
     def _bwrap_prefix(self):
-        return ["bwrap", "--unshare-all", "--unshare-user", "--disable-userns", "--die-with-parent",
+        return ["bwrap", "--unshare-all", "--unshare-user", "--die-with-parent",
                 "--new-session", "--clearenv", "--setenv", "PATH", "/usr/bin:/bin",
                 "--setenv", "HOME", "/work", "--setenv", "TMPDIR", "/work", "--setenv", "LC_ALL", "C"] + _root_view()
 
