@@ -19,7 +19,7 @@ import tempfile
 from concurrent.futures import ProcessPoolExecutor, as_completed
 from dataclasses import dataclass
 
-from .sandbox import Limits, Run
+from .sandbox import PR_SET_PDEATHSIG, Limits, Run
 
 CHECKER_SECONDS = 60
 # The compilers, their fixed flags, and their limits.
@@ -128,7 +128,6 @@ def grade_run(sandbox, kit_bin, problem, name, program, d, limits, slot):
 # user) for its whole life. Processes, not threads: the grader's own work for
 # a run (starting processes, copying files) then runs on every core.
 _slot = None
-PR_SET_PDEATHSIG = 1
 
 
 def _take_slot(slots, grader):

@@ -14,6 +14,8 @@ of its own (SLOT_UID_BASE + slot) with no capabilities, so that the per-user
 process limit is per slot and nothing runs as root.
 """
 
+import contextlib
+import ctypes
 import os
 import shutil
 import signal
@@ -22,7 +24,8 @@ import tempfile
 from dataclasses import dataclass, field
 
 SLOT_UID_BASE = 64000
-_SETPRIV = shutil.which("setpriv", path="/usr/bin:/bin")
+PR_SET_PDEATHSIG, PR_GET_PDEATHSIG = 1, 2
+_libc = ctypes.CDLL(None, use_errno=True)
 # Seconds the grader waits beyond the wall-clock limit before it kills a
 # sandbox that has not ended by itself (sandbox_init ends it at the limit).
 GRACE_SECONDS = 5
@@ -99,8 +102,8 @@ class Sandbox:
             raise SandboxUnavailable(
                 "bubblewrap (bwrap) is not installed: install it with 'apt-get install bubblewrap', "
                 "or pass --no-sandbox to run contestants' code unconfined")
-        result = subprocess.run(self._bwrap_prefix() + ["--", "/bin/true"], capture_output=True,
-                                **self._user(0))
+        with self._as_slot_user(0):
+            result = subprocess.run(self._bwrap_prefix() + ["--", "/bin/true"], capture_output=True)
         if result.returncode != 0:
             reason = result.stderr.decode("latin-1").strip().splitlines()
             raise SandboxUnavailable(
@@ -113,23 +116,36 @@ class Sandbox:
                 "--new-session", "--clearenv", "--setenv", "PATH", "/usr/bin:/bin",
                 "--setenv", "HOME", "/work", "--setenv", "TMPDIR", "/work", "--setenv", "LC_ALL", "C"] + _root_view()
 
-    def _user(self, slot):
-        if not self.as_root:
-            return {}
-        uid = SLOT_UID_BASE + slot
-        return {"user": uid, "group": uid, "extra_groups": []}
+    def _uid(self, slot):
+        return SLOT_UID_BASE + slot
 
-    def _as_slot_user(self, command, slot):
-        """The command and Popen's arguments that run it as the slot's user.
-        util-linux's setpriv changes the user after the start: Python, asked to,
-        must fork itself whole instead of its cheap vfork, a millisecond or two
-        a run for a grader's worker."""
+    @contextlib.contextmanager
+    def _as_slot_user(self, slot):
+        """While Python starts a process: as root, the slot's user and group
+        as the real and effective ones, root kept only as the saved one to come
+        back to. The process then starts as that user, with no capability and
+        no group of root's, through Python's cheap vfork (Popen's user= would
+        copy the whole worker instead) and no setpriv between."""
         if not self.as_root:
-            return command, {}
-        if _SETPRIV:
-            uid = str(SLOT_UID_BASE + slot)
-            return [_SETPRIV, "--reuid=" + uid, "--regid=" + uid, "--clear-groups", "--"] + command, {}
-        return command, self._user(slot)
+            yield
+            return
+        uid = self._uid(slot)
+        death_signal, parent = ctypes.c_int(0), os.getppid()
+        _libc.prctl(PR_GET_PDEATHSIG, ctypes.byref(death_signal))
+        os.setgroups([])
+        os.setresgid(uid, uid, 0)
+        os.setresuid(uid, uid, 0)
+        try:
+            yield
+        finally:
+            os.setresuid(0, 0, 0)
+            os.setresgid(0, 0, 0)
+            # A change of user clears the signal that a worker asked for at its parent's
+            # death; the parent may have died meanwhile.
+            if death_signal.value:
+                _libc.prctl(PR_SET_PDEATHSIG, death_signal.value)
+                if os.getppid() != parent:
+                    os.kill(os.getpid(), death_signal.value)
 
     def run(self, program, inputs, collect, limits, slot=0, args=(), stdout=None, stderr=None):
         """Runs one program.
@@ -191,7 +207,7 @@ class Sandbox:
                     shutil.copyfile(program, target)
                     os.chmod(target, 0o555)
                 if self.as_root:  # the run's own user, not root, even unconfined
-                    uid = self._user(slot)["user"]
+                    uid = self._uid(slot)
                     for path in [work] + [os.path.join(work, name) for name in os.listdir(work)]:
                         os.chown(path, uid, uid)
                 command = [self.init_path] + init_args + ["--", target, *args]
@@ -207,10 +223,10 @@ class Sandbox:
         passed = tuple(fd for fd in opened if fd != report_read)
         # Unconfined, the run still gets a clean environment of its own.
         env = None if self.confined else {"PATH": "/usr/bin:/bin", "HOME": cwd, "LC_ALL": "C"}
-        command, as_user = self._as_slot_user(command, slot)
-        process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=passed,
-                                   start_new_session=True, **as_user)
+        with self._as_slot_user(slot):
+            process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+                                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=passed,
+                                       start_new_session=True)
         os.close(report_write)
         opened.remove(report_write)
         try:
