@@ -174,6 +174,40 @@ TEST_P(Hostile, GetsNoMoreThanItsOutputIsWorthAndChangesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(Contestants, Hostile, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The total on a contestant's line of the table, or -1.
+int total_of(const std::string& table, const std::string& name) {
+  for (auto& line : split(table, '\n'))
+    if (line.rfind(name + " ", 0) == 0) return std::stoi(line.substr(line.rfind(' ')));
+  return -1;
+}
+
+// The runs of one slot follow each other in one sandbox: whatever a run
+// leaves, the next finds its folder holding only its input, no System V
+// object and nothing of the run still running; where a run leaves what cannot
+// be removed (folders too deep), the next gets a new sandbox.
+TEST(Slots, NothingOfARunReachesTheNext) {
+  contest c;
+  ASSERT_EQ(c.evalueaza({"references", "teste"}).status, 0);
+  // Graded in the order of their names, one at a time.
+  c.solver("a_leaves",
+           "mkdir -p deep/er/still; echo x > deep/er/still/f; chmod 000 deep/er deep; mkdir medii.out; touch .x;"
+           " ipcmk -M 4096; ipcmk -Q; ipcmk -S 1; sleep 31.4159 &");
+  const std::string looks =
+      "if [ -n \"$(ls -A | grep -vx medii.in)\" ] || ipcs | grep -q '^0x' ||"
+      " cat /proc/[0-9]*/cmdline | grep -q '31[.]4159'; then printf 'NU\\r\\n' > medii.out; fi";
+  c.solver("b_looks", looks);
+  c.solver("c_deep", "mkdir -p d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d; ipcmk -M 4096");
+  c.solver("d_looks", looks);
+  test::enter_honest(c);
+  auto r = c.evalueaza({"grade", "teste", "concurenti", "--results", "rez", "-j", "1", "--processes", "4"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(total_of(r.out, "b_looks"), 0) << r.out;
+  EXPECT_EQ(total_of(r.out, "d_looks"), 0) << r.out;
+  EXPECT_EQ(total_of(r.out, "bun"), 10) << r.out;
+  EXPECT_EQ(total_of(r.out, "nu"), 5) << r.out;
+  EXPECT_EQ(processes_with(outlive_marker), 0);
+}
+
 // One run of a C program on test 1, with these options: its verdict line.
 std::string verdict_of(const std::string& source, std::vector<std::string> options) {
   contest c;

@@ -1,17 +1,26 @@
 // sandbox_init: the grader's trusted process inside each sandbox.
 //
 //   sandbox_init REPORT_FD CPU_MS WALL_MS MEMORY OUTPUT PROCESSES FILES STDOUT STDERR
-//                [COLLECT_NAME COLLECT_FD]... -- PROGRAM [ARG]...
+//                [COLLECT_NAME COLLECT_FD | <INPUT_NAME INPUT_FD]...
+//                (-- PROGRAM | --exec-fd PROGRAM_FD ARGV0) [ARG]...
+//   sandbox_init --serve SOCKET_FD
 //
 // bubblewrap has already put it in its own namespaces and file system. It
-// starts PROGRAM under the limits, watches it and everything it starts, and
-// when the program has ended, or a limit has been reached, kills whatever is
-// left of the run. Then it copies each COLLECT_NAME of the working folder to
-// its descriptor, if it is a regular file with no other link and at most
-// OUTPUT bytes, and writes one report line to REPORT_FD:
+// copies each INPUT_NAME's bytes into the working folder, starts PROGRAM (or
+// the program whose bytes PROGRAM_FD holds) under the limits, watches it and
+// everything it starts, and when the program has ended, or a limit has been
+// reached, kills whatever is left of the run. Then it copies each COLLECT_NAME
+// of the working folder to its descriptor, if it is a regular file with no
+// other link and at most OUTPUT bytes, and writes one report line to REPORT_FD:
 //
 //   end=exited|signaled code=N cpu_ms=N wall_ms=N memory_kb=N refused=0|1
 //   killed=none|cpu|wall|memory collect=NAME:present|absent|link|special|large...
+//
+// With --serve it is pid 1 of a sandbox that serves one grader's slot for
+// many runs: each message on SOCKET_FD holds the arguments above, NUL apart,
+// with "@k" for the k-th descriptor the message carries; each run is a child
+// of this process, and after it nothing of the run is left (processes, System
+// V objects, files). As pid 1 it receives no signal from the runs.
 //
 // refused=1: the run asked for memory past its limit and was refused; a run
 // that then dies has died for want of memory. The program runs under ptrace
@@ -35,9 +44,15 @@
 #include <sched.h>
 #include <set>
 #include <string>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/msg.h>
 #include <sys/prctl.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/time.h>
@@ -55,6 +70,8 @@ struct limits {
   const char* stdout_path;
   const char* stderr_path;
   std::vector<std::pair<std::string, int>> collect;
+  std::vector<std::pair<std::string, int>> inputs;  // copied into the working folder first
+  int program_fd = -1;                               // the program's bytes, when not a path
   char** program;
 };
 
@@ -89,13 +106,21 @@ limits parse(int argc, char** argv) {
   l.stdout_path = argv[8];
   l.stderr_path = argv[9];
   int i = 10;
-  for (; i + 1 < argc && std::strcmp(argv[i], "--") != 0; i += 2)
-    l.collect.emplace_back(argv[i], static_cast<int>(number(argv[i + 1])));
-  if (i >= argc || std::strcmp(argv[i], "--") != 0 || i + 1 >= argc) {
-    std::fprintf(stderr, "sandbox_init: no program after --\n");
+  auto is_end = [&](int at) { return !std::strcmp(argv[at], "--") || !std::strcmp(argv[at], "--exec-fd"); };
+  for (; i + 1 < argc && !is_end(i); i += 2) {
+    int fd = static_cast<int>(number(argv[i + 1]));
+    if (argv[i][0] == '<') l.inputs.emplace_back(argv[i] + 1, fd);
+    else l.collect.emplace_back(argv[i], fd);
+  }
+  if (i < argc && !std::strcmp(argv[i], "--exec-fd") && i + 2 < argc) {
+    l.program_fd = static_cast<int>(number(argv[i + 1]));
+    l.program = argv + i + 2;
+  } else if (i < argc && !std::strcmp(argv[i], "--") && i + 1 < argc) {
+    l.program = argv + i + 1;
+  } else {
+    std::fprintf(stderr, "sandbox_init: no program after -- or --exec-fd FD\n");
     std::_Exit(120);
   }
-  l.program = argv + i + 1;
   return l;
 }
 
@@ -154,31 +179,38 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
 // the system refused the memory), refuses it new user namespaces (in one it
 // would hold every capability, and could mount file systems of its own, of no
 // size limit and outside the memory counted), and lets every other call
-// through. clone3 passes its flags in memory, out of the filter's sight: it is
-// refused as unknown, and the C library falls back to clone. The calls of the
-// x32 ABI, numbered from 1 << 30 under the same architecture, end the run.
+// through but those that would keep something for a later run of the same
+// sandbox where no one removes it: POSIX message queues and the kernel's key
+// rings, unknown here. clone3 passes its flags in memory, out of the filter's
+// sight: it is unknown too, and the C library falls back to clone. The calls
+// of the x32 ABI, numbered from 1 << 30 under the same architecture, end the
+// run.
 void install_filter() {
   constexpr unsigned x32_calls = 0x40000000;
   sock_filter filter[] = {
       /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 15),  // else 17
+      /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 19),  // else 21
       /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      /* 3 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_calls, 13, 0),  // 17
-      /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_brk, 9, 0),      // 14
-      /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mmap, 8, 0),     // 14
-      /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mremap, 7, 0),   // 14
-      /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 7, 0),   // 15
-      /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 2, 0),  // 11
-      /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 1, 0),    // 11
-      /* 10 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      /* 3 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_calls, 17, 0),       // 21
+      /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_brk, 13, 0),          // 18
+      /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mmap, 12, 0),         // 18
+      /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mremap, 11, 0),       // 18
+      /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 11, 0),       // 19
+      /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mq_open, 10, 0),      // 19
+      /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_add_key, 9, 0),       // 19
+      /* 10 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_request_key, 8, 0),  // 19
+      /* 11 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_keyctl, 7, 0),       // 19
+      /* 12 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 2, 0),      // 15
+      /* 13 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 1, 0),        // 15
+      /* 14 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
       // unshare and clone take their flags first; the low word holds CLONE_NEWUSER.
-      /* 11 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-      /* 12 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWUSER, 3, 0),  // 16
-      /* 13 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      /* 14 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
-      /* 15 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-      /* 16 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-      /* 17 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+      /* 15 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
+      /* 16 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWUSER, 3, 0),  // 20
+      /* 17 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      /* 18 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
+      /* 19 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+      /* 20 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+      /* 21 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
   };
   sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("no_new_privs");
@@ -214,11 +246,20 @@ void redirect(int fd, const char* path, int flags) {
   redirect(0, "/dev/null", O_RDONLY);
   redirect(1, l.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
   redirect(2, l.stderr_path, O_WRONLY | O_CREAT | O_TRUNC);
-  syscall(SYS_close_range, 3U, ~0U, 0U);
+  // A script read from a descriptor is read by its interpreter as /dev/fd/3:
+  // the one descriptor that stays open past the start.
+  if (l.program_fd >= 0) {
+    if (dup2(l.program_fd, 3) < 0) die("dup2");
+    char start[2] = {};
+    bool script = pread(3, start, 2, 0) == 2 && start[0] == '#' && start[1] == '!';
+    if (!script) fcntl(3, F_SETFD, FD_CLOEXEC);
+  }
+  syscall(SYS_close_range, l.program_fd >= 0 ? 4U : 3U, ~0U, 0U);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) die("ptrace");
   raise(SIGSTOP);  // the tracer sets its options here
   install_filter();
-  execv(l.program[0], l.program);
+  if (l.program_fd >= 0) syscall(SYS_execveat, 3, "", l.program, environ, AT_EMPTY_PATH);
+  else execv(l.program[0], l.program);
   _exit(127);
 }
 
@@ -340,13 +381,46 @@ const char* collect(const std::string& name, int fd, long long limit) {
   return copied > limit ? "large" : "present";
 }
 
-}  // namespace
+// Copies all of one descriptor to another.
+bool copy_all(int from, int to) {
+  char buffer[65536];
+  for (ssize_t n; (n = read(from, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) return false;
+    for (ssize_t done = 0; done < n;) {
+      ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
+  return true;
+}
 
-int main(int argc, char** argv) {
-  limits l = parse(argc, argv);
+// The inputs into the working folder, and the program's bytes into memory of
+// this run's own, sealed: nothing of the grader's files stays open in the run.
+void place_files(limits& l) {
+  for (auto& [name, fd] : l.inputs) {
+    int f = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (f < 0 || !copy_all(fd, f) || close(f) != 0) die(name.c_str());
+    close(fd);
+  }
+  if (l.program_fd < 0) return;
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U
+#endif
+  int m = memfd_create("program", MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_EXEC);
+  if (m < 0 && errno == EINVAL) m = memfd_create("program", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (m < 0 || !copy_all(l.program_fd, m)) die("program");
+  if (fcntl(m, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) die("seal");
+  close(l.program_fd);
+  l.program_fd = m;
+}
+
+// One run, start to report.
+int run(limits l) {
   // Nothing of the run may attach to this process or read its descriptors.
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+  place_files(l);
   long processes_before = processes_of_user();
 
   run_state s;
@@ -421,4 +495,130 @@ int main(int argc, char** argv) {
   report += "\n";
   if (write(l.report_fd, report.data(), report.size()) != static_cast<ssize_t>(report.size())) die("report");
   return 0;
+}
+
+// Removes what a run left in the working folder, to `depth` folders deep;
+// false where it cannot, and the sandbox is then to be made anew.
+bool empty_folder(int folder, int depth) {
+  for (bool removed = true; removed;) {
+    removed = false;
+    DIR* d = fdopendir(openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!d) return false;
+    while (dirent* e = readdir(d)) {
+      if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, "..")) continue;
+      if (unlinkat(folder, e->d_name, 0) != 0) {
+        fchmodat(folder, e->d_name, 0700, 0);  // the run owns it, and may have closed it
+        int sub = depth > 0 ? openat(folder, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1;
+        bool emptied = sub >= 0 && empty_folder(sub, depth - 1);
+        if (sub >= 0) close(sub);
+        if (!emptied || unlinkat(folder, e->d_name, AT_REMOVEDIR) != 0) {
+          closedir(d);
+          return false;
+        }
+      }
+      removed = true;
+    }
+    closedir(d);
+  }
+  return true;
+}
+
+// Removes the System V objects a run left: the first number of each line of
+// /proc/sysvipc/<kind> after its header is the key, the second the id.
+void remove_ipc_objects() {
+  for (const char* kind : {"shm", "msg", "sem"}) {
+    std::FILE* f = std::fopen((std::string("/proc/sysvipc/") + kind).c_str(), "r");
+    if (!f) continue;
+    char line[512];
+    std::vector<int> ids;
+    for (bool header = true; std::fgets(line, sizeof line, f); header = false) {
+      long long key, id;
+      if (!header && std::sscanf(line, "%lld %lld", &key, &id) == 2) ids.push_back(static_cast<int>(id));
+    }
+    std::fclose(f);
+    for (int id : ids) {
+      if (kind[1] == 'h') shmctl(id, IPC_RMID, nullptr);
+      else if (kind[1] == 's') msgctl(id, IPC_RMID, nullptr);
+      else semctl(id, 0, IPC_RMID);
+    }
+  }
+}
+
+// One message: its arguments, "@k" replaced by the k-th descriptor it carries.
+bool receive(int socket, std::string& text, std::vector<std::string>& args, std::vector<int>& fds) {
+  static char buffer[1 << 16];
+  alignas(cmsghdr) char control[CMSG_SPACE(64 * sizeof(int))];
+  iovec io{buffer, sizeof buffer};
+  msghdr m{};
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  ssize_t n = recvmsg(socket, &m, MSG_CMSG_CLOEXEC);
+  if (n <= 0) return false;
+  fds.clear();
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS)
+      for (size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i)
+        fds.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
+  if (m.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) return false;  // and the descriptors close with the sandbox
+  text.assign(buffer, static_cast<size_t>(n));
+  args.clear();
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\0', at);
+    if (end == std::string::npos) end = text.size();
+    std::string arg = text.substr(at, end - at);
+    if (arg.size() > 1 && arg[0] == '@') {
+      size_t k = std::strtoul(arg.c_str() + 1, nullptr, 10);
+      if (k >= fds.size()) return false;
+      arg = std::to_string(fds[k]);
+    }
+    args.push_back(arg);
+    at = end + 1;
+  }
+  return true;
+}
+
+// pid 1 of a slot's sandbox: runs one message after another until the grader
+// closes the socket. Each run's descriptors close here once the run has them,
+// so that the grader sees its report's end when the run ends. One byte on the
+// socket says that the sandbox is clean and ready for the next message; where
+// it cannot be made clean, this process ends instead, and the grader makes
+// the slot a new sandbox.
+int serve(int socket) {
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+  int work = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (work < 0) die("working folder");
+  std::string text;
+  std::vector<std::string> args;
+  std::vector<int> fds;
+  while (send(socket, "r", 1, MSG_NOSIGNAL) == 1 && receive(socket, text, args, fds)) {
+    std::vector<char*> argv = {const_cast<char*>("sandbox_init")};
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    limits l = parse(static_cast<int>(argv.size()) - 1, argv.data());
+    pid_t one = fork();
+    if (one < 0) die("fork");
+    if (one == 0) {
+      close(socket);
+      _exit(run(l));
+    }
+    for (int fd : fds) close(fd);
+    while (waitpid(one, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    kill(-1, SIGKILL);  // everything but this process, which nothing of a run survives
+    while (waitpid(-1, nullptr, __WALL) > 0 || errno == EINTR) {
+    }
+    remove_ipc_objects();
+    fchmod(work, 0755);  // the run owns its folder, and may have closed it
+    if (!empty_folder(work, 16)) return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && !std::strcmp(argv[1], "--serve")) return serve(static_cast<int>(number(argv[2])));
+  return run(parse(argc, argv));
 }

@@ -17,10 +17,13 @@ process limit is per slot and nothing runs as root.
 import contextlib
 import ctypes
 import os
+import select
 import shutil
 import signal
+import socket
 import subprocess
 import tempfile
+import time
 from dataclasses import dataclass, field
 
 SLOT_UID_BASE = 64000
@@ -29,6 +32,8 @@ _libc = ctypes.CDLL(None, use_errno=True)
 # Seconds the grader waits beyond the wall-clock limit before it kills a
 # sandbox that has not ended by itself (sandbox_init ends it at the limit).
 GRACE_SECONDS = 5
+# Seconds a slot's sandbox may take to start, or to clean up after a run.
+READY_SECONDS = 30
 
 
 class SandboxUnavailable(Exception):
@@ -85,6 +90,70 @@ def _root_view():
                          ("stderr", "/proc/self/fd/2")):
         args += ["--symlink", target, "/dev/" + name]
     return args
+
+
+def _rounded_up(size):
+    """The next power of two of at least 1 MiB, so that the working folders of
+    most runs of a contest are of one size."""
+    rounded = 1 << 20
+    while rounded < size:
+        rounded *= 2
+    return rounded
+
+
+class _Server:
+    """A slot's long-lived sandbox: sandbox_init --serve as its pid 1, which
+    runs one message after another and leaves nothing of a run behind. It
+    saves each run bubblewrap's start, most of a sandbox's cost, and the
+    mounts that sandboxes started at once wait for each other's on."""
+
+    def __init__(self, sandbox, slot, room):
+        self.room = room
+        self.socket, theirs = socket.socketpair(socket.AF_UNIX, socket.SOCK_SEQPACKET)
+        self.errors = tempfile.TemporaryFile()
+        init = os.open(sandbox.init_path, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC)
+        try:
+            command = sandbox._bwrap_prefix() + [
+                "--as-pid-1", "--perms", "0555", "--file", str(init), "/box/init",
+                "--size", str(room), "--tmpfs", "/work",
+                # bubblewrap's own root is a tmpfs that the run's user owns, of no size limit and
+                # outside the memory counted: read-only, nothing is stored there.
+                "--remount-ro", "/",
+                "--chdir", "/work", "--", "/box/init", "--serve", str(theirs.fileno())]
+            with sandbox._as_slot_user(slot):
+                self.process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                                stderr=self.errors, pass_fds=(init, theirs.fileno()),
+                                                start_new_session=True)
+        finally:
+            os.close(init)
+            theirs.close()
+
+    def ready(self):
+        """Whether the sandbox says it is clean and waits for a run."""
+        if not select.select([self.socket], [], [], READY_SECONDS)[0]:
+            return False
+        try:
+            return self.socket.recv(1) == b"r"
+        except OSError:
+            return False
+
+    def stop(self):
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)  # and its sandbox dies with it
+        except ProcessLookupError:
+            pass
+        self.process.wait()
+        self.socket.close()
+
+    def why(self):
+        """The last line the sandbox wrote on its standard error."""
+        self.errors.seek(0)
+        lines = self.errors.read().decode("latin-1").strip().splitlines()
+        return lines[-1] if lines else ""
+
+
+# This process's servers, by slot.
+_servers = {}
 
 
 class Sandbox:
@@ -172,32 +241,37 @@ class Sandbox:
                 opened.append(fd)
                 collect_fds[name] = fd
 
-            init_args = [str(report_write), str(int(limits.time * 1000)), str(int(limits.wall * 1000)),
+            init_args = [str(int(limits.time * 1000)), str(int(limits.wall * 1000)),
                          str(limits.memory * 1024 * 1024), str(limits.output * 1024 * 1024),
                          str(limits.processes if self.confined else 0), str(limits.files),
                          "/dev/null" if stdout is None else stdout,
                          "/dev/null" if stderr is None else stderr]
-            for name, fd in collect_fds.items():
-                init_args += [name, str(fd)]
             system_program = program.startswith("/usr/")
 
             if self.confined:
-                command = self._bwrap_prefix()
-                command += ["--perms", "0555", "--file", str(open_in(self.init_path)), "/box/init"]
-                if not system_program:
-                    command += ["--perms", "0555", "--file", str(open_in(program)), "/box/program"]
-                # The working folder holds the inputs and everything the run writes.
-                room = 2 * limits.output * 1024 * 1024 + sum(os.path.getsize(p) for p in inputs.values())
-                command += ["--size", str(room), "--tmpfs", "/work"]
-                for name, path in inputs.items():
-                    command += ["--perms", "0644", "--file", str(open_in(path)), "/work/" + name]
-                # bubblewrap's own root is a tmpfs that the run's user owns, of no size limit and
-                # outside the memory counted: read-only, nothing is stored there.
-                command += ["--remount-ro", "/"]
-                command += ["--chdir", "/work", "--", "/box/init"] + init_args
-                command += ["--", program if system_program else "/box/program", *args]
-                return self._execute(command, None, opened, report_read, report_write, limits, slot)
+                # Descriptors travel with the message, named "@k" in its arguments.
+                fds = [report_write]
 
+                def passed(fd):
+                    fds.append(fd)
+                    return f"@{len(fds) - 1}"
+
+                message = ["@0"] + init_args
+                for name, fd in collect_fds.items():
+                    message += [name, passed(fd)]
+                for name, path in inputs.items():
+                    message += ["<" + name, passed(open_in(path))]
+                if system_program:
+                    message += ["--", program, *args]
+                else:
+                    message += ["--exec-fd", passed(open_in(program)), "program", *args]
+                # The working folder holds the inputs and twice the output limit.
+                room = 2 * limits.output * 1024 * 1024 + _rounded_up(sum(os.path.getsize(p) for p in inputs.values()))
+                return self._serve(message, fds, room, opened, report_read, report_write, limits, slot)
+
+            init_args = [str(report_write)] + init_args
+            for name, fd in collect_fds.items():
+                init_args += [name, str(fd)]
             with tempfile.TemporaryDirectory(prefix="evalueaza-run-") as work:
                 for name, path in inputs.items():
                     shutil.copyfile(path, os.path.join(work, name))
@@ -218,6 +292,38 @@ class Sandbox:
                     os.close(fd)
                 except OSError:
                     pass
+
+    def _serve(self, message, fds, room, opened, report_read, report_write, limits, slot):
+        """Hands one run to the slot's server, started anew when it has ended
+        or when its working folder is of another size; the Run it reports."""
+        payload = b"\0".join(arg.encode() for arg in message)
+        for attempt in (1, 2):
+            server = _servers.get(slot)
+            if server is None or server.room != room:
+                if server is not None:
+                    server.stop()
+                server = _servers[slot] = _Server(self, slot, room)
+            if server.ready():
+                socket.send_fds(server.socket, [payload], fds)
+                break
+            server.stop()  # it could not be made clean, or did not start
+            del _servers[slot]
+            if attempt == 2:
+                return classify("", limits, server.why())
+        os.close(report_write)
+        opened.remove(report_write)
+        report, deadline = b"", time.monotonic() + limits.wall + GRACE_SECONDS
+        while True:
+            left = deadline - time.monotonic()
+            if left <= 0 or not select.select([report_read], [], [], left)[0]:
+                server.stop()  # it did not end the run at its limit
+                del _servers[slot]
+                break
+            chunk = os.read(report_read, 4096)
+            if not chunk:
+                break
+            report += chunk
+        return classify(report.decode("ascii", "replace"), limits, "" if report else server.why())
 
     def _execute(self, command, cwd, opened, report_read, report_write, limits, slot):
         passed = tuple(fd for fd in opened if fd != report_read)
