@@ -3,15 +3,22 @@
 Every contestant's program runs here, in a bubblewrap sandbox: its own PID,
 network (loopback only), IPC, UTS, user and mount namespaces; a read-only view
 of the system's /usr and library folders, a minimal /dev and its own /proc; a
-fresh, size-limited tmpfs as its working folder holding only its input files,
-the one writable place; a clean environment; no capabilities. Inside,
-sandbox_init (tools/sandbox_init.cpp) sets the limits, measures the run, kills
-all of it at a limit or at its end, and copies out the files asked for when
-they are regular files of the run, no larger than the output limit.
+size-limited tmpfs as its working folder holding only its input files, the one
+writable place; a clean environment; no capabilities. Inside, sandbox_init
+(tools/sandbox_init.cpp) sets the limits, measures the run, kills all of it at
+a limit or at its end, and copies out the files asked for when they are regular
+files of the run, no larger than the output limit.
 
-When the grader runs as root, each parallel slot runs its sandboxes as a user
-of its own (SLOT_UID_BASE + slot) with no capabilities, so that the per-user
-process limit is per slot and nothing runs as root.
+Each parallel slot keeps one such sandbox for its runs, one after another:
+sandbox_init --serve is its pid 1, out of reach of the runs' signals, and after
+each run removes everything the run left (processes, System V objects, files)
+before it says it is ready for the next; where it cannot, the slot gets a new
+sandbox. Starting bubblewrap is most of a sandbox's cost, and sandboxes started
+at once wait for each other's mounts.
+
+When the grader runs as root, each slot's sandbox runs as a user of its own
+(SLOT_UID_BASE + slot) with no capabilities, so that the per-user process
+limit is per slot and nothing runs as root.
 """
 
 import contextlib
@@ -219,8 +226,9 @@ class Sandbox:
     def run(self, program, inputs, collect, limits, slot=0, args=(), stdout=None, stderr=None):
         """Runs one program.
 
-        program: a host file, copied into the sandbox as /box/program, or an
-        absolute path inside it starting with "/usr/" (a compiler).
+        program: a host file, whose bytes the sandbox runs (from a sealed
+        copy in memory, as "program"), or an absolute path inside it starting
+        with "/usr/" (a compiler).
         inputs: {name: host path}, copied into the working folder.
         collect: {name: host path}, files of the working folder copied out.
         stdout, stderr: names in the working folder for the program's streams
@@ -304,8 +312,11 @@ class Sandbox:
                     server.stop()
                 server = _servers[slot] = _Server(self, slot, room)
             if server.ready():
-                socket.send_fds(server.socket, [payload], fds)
-                break
+                try:
+                    socket.send_fds(server.socket, [payload], fds)
+                    break
+                except OSError:
+                    pass
             server.stop()  # it could not be made clean, or did not start
             del _servers[slot]
             if attempt == 2:
