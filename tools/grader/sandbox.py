@@ -159,7 +159,7 @@ class _Server:
         return lines[-1] if lines else ""
 
 
-# This process's servers, by slot.
+# This process's servers, by sandbox_init and slot.
 _servers = {}
 
 
@@ -305,12 +305,13 @@ class Sandbox:
         """Hands one run to the slot's server, started anew when it has ended
         or when its working folder is of another size; the Run it reports."""
         payload = b"\0".join(arg.encode() for arg in message)
+        key = (self.init_path, slot)
         for attempt in (1, 2):
-            server = _servers.get(slot)
+            server = _servers.get(key)
             if server is None or server.room != room:
                 if server is not None:
                     server.stop()
-                server = _servers[slot] = _Server(self, slot, room)
+                server = _servers[key] = _Server(self, slot, room)
             if server.ready():
                 try:
                     socket.send_fds(server.socket, [payload], fds)
@@ -318,7 +319,7 @@ class Sandbox:
                 except OSError:
                     pass
             server.stop()  # it could not be made clean, or did not start
-            del _servers[slot]
+            del _servers[key]
             if attempt == 2:
                 return classify("", limits, server.why())
         os.close(report_write)
@@ -328,7 +329,7 @@ class Sandbox:
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([report_read], [], [], left)[0]:
                 server.stop()  # it did not end the run at its limit
-                del _servers[slot]
+                del _servers[key]
                 break
             chunk = os.read(report_read, 4096)
             if not chunk:
