@@ -292,9 +292,9 @@ int rareste(uint32_t* S, int n) {
 // and y1 < A, so 2(m - 1) < A; the m' kept with nr start at x = A with y below
 // 32768, so 2(m' - 1) <= 32767 - A. Together at most 16,385 states; and, the
 // loads after k objects being sums of some of them (raised or not), at most
-// 2^(k+1). Over 25
-// objects that is at most 213,002 states in all, each read a few times by
-// passes of linear cost; pune_toate's narrow pass adds at most 2 x 8 an object.
+// 2^(k+1). Over 25 objects that is at most 213,002 states in all, each read a
+// few times by passes of linear cost; pune_toate's narrow pass adds at most
+// 2 x 8 an object.
 // A few milliseconds in the very worst case, where the depth-first search can
 // take hours; the cuts by nr_best, with the loads raised, keep far fewer: the
 // slowest inputs known (from hill climbs of the states kept, bench/banda_climb
