@@ -245,6 +245,8 @@ const limit_case limit_cases[] = {
      "#include <sys/mman.h>\nint main(void) { for (;;) munmap(mmap(0, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), 4096); }",
      {},
      "time limit ("},
+    {"StopsItsTracer",  // and outlives its limits until the grader ends the sandbox
+     "int main(void) { kill(getppid(), SIGSTOP); for (;;) {} }", {}, "time limit: killed by the grader ("},
     {"ForksAChildThatSpins",
      "int main(void) { if (fork() == 0) for (;;) {} wait(0); return 0; }", {"--processes", "2"}, "time limit ("},
     {"ForkIsRefusedByDefault",

@@ -328,9 +328,9 @@ class Sandbox:
         while True:
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([report_read], [], [], left)[0]:
-                server.stop()  # it did not end the run at its limit
+                server.stop()  # its tracer did not end the run at its limit: a run can stop it
                 del _servers[key]
-                break
+                return _killed_late(limits)
             chunk = os.read(report_read, 4096)
             if not chunk:
                 break
@@ -351,11 +351,18 @@ class Sandbox:
             _, errors = process.communicate(timeout=limits.wall + GRACE_SECONDS)
         except subprocess.TimeoutExpired:
             os.killpg(process.pid, signal.SIGKILL)
-            _, errors = process.communicate()
+            process.communicate()
+            return _killed_late(limits)
         report = b""
         while chunk := os.read(report_read, 4096):
             report += chunk
         return classify(report.decode("ascii", "replace"), limits, errors.decode("latin-1"))
+
+
+def _killed_late(limits):
+    """A run that the grader killed, its own limits past by the grace: its
+    measurements are lost with its tracer, and its wall time was at least this."""
+    return Run("time limit", "killed by the grader", wall=limits.wall + GRACE_SECONDS)
 
 
 def classify(report, limits, errors=""):
