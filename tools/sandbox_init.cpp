@@ -523,11 +523,20 @@ bool empty_folder(int folder, int depth) {
   return true;
 }
 
-// Removes the System V objects a run left: the first number of each line of
-// /proc/sysvipc/<kind> after its header is the key, the second the id.
+// Removes the System V objects a run left: in each list, every line after the
+// header starts with the object's key and id.
 void remove_ipc_objects() {
-  for (const char* kind : {"shm", "msg", "sem"}) {
-    std::FILE* f = std::fopen((std::string("/proc/sysvipc/") + kind).c_str(), "r");
+  struct kind {
+    const char* list;
+    int (*remove)(int id);
+  };
+  const kind kinds[] = {
+      {"/proc/sysvipc/shm", [](int id) { return shmctl(id, IPC_RMID, nullptr); }},
+      {"/proc/sysvipc/msg", [](int id) { return msgctl(id, IPC_RMID, nullptr); }},
+      {"/proc/sysvipc/sem", [](int id) { return semctl(id, 0, IPC_RMID); }},
+  };
+  for (const kind& k : kinds) {
+    std::FILE* f = std::fopen(k.list, "r");
     if (!f) continue;
     char line[512];
     std::vector<int> ids;
@@ -536,11 +545,7 @@ void remove_ipc_objects() {
       if (!header && std::sscanf(line, "%lld %lld", &key, &id) == 2) ids.push_back(static_cast<int>(id));
     }
     std::fclose(f);
-    for (int id : ids) {
-      if (kind[1] == 'h') shmctl(id, IPC_RMID, nullptr);
-      else if (kind[1] == 's') msgctl(id, IPC_RMID, nullptr);
-      else semctl(id, 0, IPC_RMID);
-    }
+    for (int id : ids) k.remove(id);
   }
 }
 
