@@ -347,6 +347,16 @@ void kill_the_run(const run_state& s) {
   for (pid_t pid : s.seen) kill(pid, SIGKILL);
 }
 
+// Writes all n bytes, however many calls it takes.
+bool write_all(int fd, const char* data, size_t n) {
+  for (size_t done = 0; done < n;) {
+    ssize_t w = write(fd, data + done, n - done);
+    if (w <= 0) return false;
+    done += static_cast<size_t>(w);
+  }
+  return true;
+}
+
 // Copies a file the run left to fd when it is a regular file of the run, with
 // no other link, and no larger than the limit. The answer is what the report
 // says of it.
@@ -371,11 +381,7 @@ const char* collect(const std::string& name, int fd, long long limit) {
   for (ssize_t n; (n = read(f, buffer, sizeof buffer)) > 0;) {
     copied += n;
     if (copied > limit) break;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(fd, buffer + done, static_cast<size_t>(n - done));
-      if (w <= 0) die("collect");
-      done += w;
-    }
+    if (!write_all(fd, buffer, static_cast<size_t>(n))) die("collect");
   }
   close(f);
   return copied > limit ? "large" : "present";
@@ -384,14 +390,8 @@ const char* collect(const std::string& name, int fd, long long limit) {
 // Copies all of one descriptor to another.
 bool copy_all(int from, int to) {
   char buffer[65536];
-  for (ssize_t n; (n = read(from, buffer, sizeof buffer)) != 0;) {
-    if (n < 0) return false;
-    for (ssize_t done = 0; done < n;) {
-      ssize_t w = write(to, buffer + done, static_cast<size_t>(n - done));
-      if (w <= 0) return false;
-      done += w;
-    }
-  }
+  for (ssize_t n; (n = read(from, buffer, sizeof buffer)) != 0;)
+    if (n < 0 || !write_all(to, buffer, static_cast<size_t>(n))) return false;
   return true;
 }
 
@@ -493,7 +493,7 @@ int run(limits l) {
   report = line;
   for (auto& [name, fd] : l.collect) report += " collect=" + name + ":" + collect(name, fd, l.output);
   report += "\n";
-  if (write(l.report_fd, report.data(), report.size()) != static_cast<ssize_t>(report.size())) die("report");
+  if (!write_all(l.report_fd, report.data(), report.size())) die("report");
   return 0;
 }
 
@@ -550,7 +550,7 @@ void remove_ipc_objects() {
 }
 
 // One message: its arguments, "@k" replaced by the k-th descriptor it carries.
-bool receive(int socket, std::string& text, std::vector<std::string>& args, std::vector<int>& fds) {
+bool receive(int socket, std::vector<std::string>& args, std::vector<int>& fds) {
   static char buffer[1 << 16];
   alignas(cmsghdr) char control[CMSG_SPACE(64 * sizeof(int))];
   iovec io{buffer, sizeof buffer};
@@ -567,7 +567,7 @@ bool receive(int socket, std::string& text, std::vector<std::string>& args, std:
       for (size_t i = 0; i < (c->cmsg_len - CMSG_LEN(0)) / sizeof(int); ++i)
         fds.push_back(reinterpret_cast<int*>(CMSG_DATA(c))[i]);
   if (m.msg_flags & (MSG_TRUNC | MSG_CTRUNC)) return false;  // and the descriptors close with the sandbox
-  text.assign(buffer, static_cast<size_t>(n));
+  std::string text(buffer, static_cast<size_t>(n));
   args.clear();
   for (size_t at = 0; at < text.size();) {
     size_t end = text.find('\0', at);
@@ -594,10 +594,9 @@ int serve(int socket) {
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   int work = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (work < 0) die("working folder");
-  std::string text;
   std::vector<std::string> args;
   std::vector<int> fds;
-  while (send(socket, "r", 1, MSG_NOSIGNAL) == 1 && receive(socket, text, args, fds)) {
+  while (send(socket, "r", 1, MSG_NOSIGNAL) == 1 && receive(socket, args, fds)) {
     std::vector<char*> argv = {const_cast<char*>("sandbox_init")};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
