@@ -163,6 +163,10 @@ class _Server:
 _servers = {}
 
 
+def _drop_server(key):
+    _servers.pop(key).stop()
+
+
 class Sandbox:
     """Runs programs confined (or, with confined=False, only limited and measured)."""
 
@@ -318,8 +322,7 @@ class Sandbox:
                     break
                 except OSError:
                     pass
-            server.stop()  # it could not be made clean, or did not start
-            del _servers[key]
+            _drop_server(key)  # it could not be made clean, or did not start
             if attempt == 2:
                 return classify("", limits, server.why())
         os.close(report_write)
@@ -328,8 +331,7 @@ class Sandbox:
         while True:
             left = deadline - time.monotonic()
             if left <= 0 or not select.select([report_read], [], [], left)[0]:
-                server.stop()  # its tracer did not end the run at its limit: a run can stop it
-                del _servers[key]
+                _drop_server(key)  # its tracer did not end the run at its limit: a run can stop it
                 return _killed_late(limits)
             chunk = os.read(report_read, 4096)
             if not chunk:
@@ -338,9 +340,10 @@ class Sandbox:
         return classify(report.decode("ascii", "replace"), limits, "" if report else server.why())
 
     def _execute(self, command, cwd, opened, report_read, report_write, limits, slot):
+        """Runs sandbox_init itself, unconfined, for one run; the Run it reports."""
         passed = tuple(fd for fd in opened if fd != report_read)
         # Unconfined, the run still gets a clean environment of its own.
-        env = None if self.confined else {"PATH": "/usr/bin:/bin", "HOME": cwd, "LC_ALL": "C"}
+        env = {"PATH": "/usr/bin:/bin", "HOME": cwd, "LC_ALL": "C"}
         with self._as_slot_user(slot):
             process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=passed,
