@@ -167,9 +167,9 @@ int loc_mare(uint32_t s, int k) {
 // subset of them that fits its room: an open bin what its raised load leaves,
 // a new bin at most the largest sum up to Gmax (a closed bin's room is lost).
 // So with noi new bins for them, the fitting objects' total weight rest_usoare
-// is at most the open bins' room (camera) plus noi times that. And no two big objects share a bin: those the
-// open bins cannot take each need a new one, so a state closes at least
-// rest_grele + rest_mari - loc_mare more.
+// is at most the open bins' room (camera) plus noi times that. And no two big
+// objects share a bin: those the open bins cannot take each need a new one, so
+// a state closes at least rest_grele + rest_mari - loc_mare more.
 struct prag {
   int camera, loc_mare;
 };
@@ -294,11 +294,11 @@ int rareste(uint32_t* S, int n) {
 // loads after k objects being sums of some of them (raised or not), at most
 // 2^(k+1). Over 25 objects that is at most 213,002 states in all, each read a
 // few times by passes of linear cost; pune_toate's narrow pass adds at most
-// 2 x 8 an object.
-// A few milliseconds in the very worst case, where the depth-first search can
-// take hours; the cuts by nr_best, with the loads raised, keep far fewer: the
-// slowest inputs known (from hill climbs of the states kept, bench/banda_climb
-// fast) keep about 3,500 states in all and take about 0.2 ms.
+// 2 x 8 an object. A few milliseconds in the very worst case, where the
+// depth-first search can take hours; the cuts by nr_best, with the loads
+// raised, keep far fewer: the slowest inputs known (from hill climbs of the
+// states kept, bench/banda_climb fast) keep about 3,500 states in all and take
+// about 0.2 ms.
 void pune(int k) {
   int w = obiect[k];
   for (int c = 0; c < 2; ++c) {
