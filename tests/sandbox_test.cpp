@@ -191,7 +191,8 @@ TEST(Slots, NothingOfARunReachesTheNext) {
   // Graded in the order of their names, one at a time.
   c.solver("a_leaves",
            "mkdir -p deep/er/still; echo x > deep/er/still/f; chmod 000 deep/er deep; mkdir medii.out; touch .x;"
-           " ipcmk -M 4096; ipcmk -Q; ipcmk -S 1; sleep 31.4159 &");
+           " ipcmk -M 4096; ipcmk -Q; ipcmk -S 1; sleep 31.4159 & kill -STOP 1; kill -TERM 1;"
+           " i=0; while [ $i -lt 3000 ]; do : > f$i; i=$((i+1)); done");
   const std::string looks =
       "if [ -n \"$(ls -A | grep -vx medii.in)\" ] || ipcs | grep -q '^0x' ||"
       " cat /proc/[0-9]*/cmdline | grep -q '31[.]4159'; then printf 'NU\\r\\n' > medii.out; fi";
