@@ -16,6 +16,11 @@
 //   end=exited|signaled code=N cpu_ms=N wall_ms=N memory_kb=N refused=0|1
 //   killed=none|cpu|wall|memory collect=NAME:present|absent|link|special|large...
 //
+// A fault of sandbox_init itself (a call that should not fail, a broken
+// message) is not the program's: it writes one line "fault WHAT: WHY" to
+// REPORT_FD, where it can, and exits with status 2, as isolate does, so that
+// the grader retries the run instead of blaming the program for it.
+//
 // With --serve it is pid 1 of a sandbox that serves one grader's slot for
 // many runs: each message on SOCKET_FD holds the arguments above, NUL apart,
 // with "@k" for the k-th descriptor the message carries; each run is a child
@@ -75,28 +80,33 @@ struct limits {
   char** program;
 };
 
-[[noreturn]] void die(const char* what) {
-  std::fprintf(stderr, "sandbox_init: %s: %s\n", what, std::strerror(errno));
-  std::_Exit(120);
+constexpr int own_fault_status = 2;
+// The run's report descriptor, once known: where a fault of this program goes.
+int fault_fd = -1;
+
+[[noreturn]] void fail(const std::string& why) {
+  std::fprintf(stderr, "sandbox_init: %s\n", why.c_str());
+  if (fault_fd >= 0) {
+    std::string line = "fault " + why + "\n";
+    if (write(fault_fd, line.data(), line.size()) < 0) {
+    }
+  }
+  std::_Exit(own_fault_status);
 }
+
+[[noreturn]] void die(const char* what) { fail(std::string(what) + ": " + std::strerror(errno)); }
 
 long long number(const char* text) {
   char* end;
   long long n = std::strtoll(text, &end, 10);
-  if (*text == '\0' || *end != '\0' || n < 0) {
-    std::fprintf(stderr, "sandbox_init: not a number: %s\n", text);
-    std::_Exit(120);
-  }
+  if (*text == '\0' || *end != '\0' || n < 0) fail(std::string("not a number: ") + text);
   return n;
 }
 
 limits parse(int argc, char** argv) {
-  if (argc < 12) {
-    std::fprintf(stderr, "sandbox_init: too few arguments\n");
-    std::_Exit(120);
-  }
+  if (argc < 12) fail("too few arguments");
   limits l;
-  l.report_fd = static_cast<int>(number(argv[1]));
+  l.report_fd = fault_fd = static_cast<int>(number(argv[1]));
   l.cpu_ms = static_cast<long>(number(argv[2]));
   l.wall_ms = static_cast<long>(number(argv[3]));
   l.memory = number(argv[4]);
@@ -118,8 +128,7 @@ limits parse(int argc, char** argv) {
   } else if (i < argc && !std::strcmp(argv[i], "--") && i + 1 < argc) {
     l.program = argv + i + 1;
   } else {
-    std::fprintf(stderr, "sandbox_init: no program after -- or --exec-fd FD\n");
-    std::_Exit(120);
+    fail("no program after -- or --exec-fd FD");
   }
   return l;
 }
@@ -254,13 +263,20 @@ void redirect(int fd, const char* path, int flags) {
     bool script = pread(3, start, 2, 0) == 2 && start[0] == '#' && start[1] == '!';
     if (!script) fcntl(3, F_SETFD, FD_CLOEXEC);
   }
-  syscall(SYS_close_range, l.program_fd >= 0 ? 4U : 3U, ~0U, 0U);
+  // The report stays open for a fault until the program starts, and closes then.
+  int fault = l.program_fd >= 0 ? 4 : 3;
+  if (dup2(l.report_fd, fault) < 0 || fcntl(fault, F_SETFD, FD_CLOEXEC) != 0) die("dup2");
+  fault_fd = fault;
+  syscall(SYS_close_range, static_cast<unsigned>(fault + 1), ~0U, 0U);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) die("ptrace");
   raise(SIGSTOP);  // the tracer sets its options here
   install_filter();
-  if (l.program_fd >= 0) syscall(SYS_execveat, 3, "", l.program, environ, AT_EMPTY_PATH);
-  else execv(l.program[0], l.program);
-  _exit(127);
+  if (l.program_fd >= 0) {
+    syscall(SYS_execveat, 3, "", l.program, environ, AT_EMPTY_PATH);
+    _exit(127);  // the bytes handed in are no program: the program's own fault
+  }
+  execv(l.program[0], l.program);
+  die(l.program[0]);  // a system program (a compiler) that cannot be started
 }
 
 volatile sig_atomic_t tick_due = 0;
@@ -608,6 +624,7 @@ int serve(int socket) {
       _exit(run(l));
     }
     for (int fd : fds) close(fd);
+    fault_fd = -1;
     while (waitpid(one, nullptr, 0) < 0 && errno == EINTR) {
     }
     kill(-1, SIGKILL);  // everything but this process, which nothing of a run survives
@@ -624,5 +641,9 @@ int serve(int socket) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "--serve")) return serve(static_cast<int>(number(argv[2])));
+  // Started by the grader itself, outside a sandbox: the run ends with it.
+  pid_t grader = getppid();
+  prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+  if (getppid() != grader) return own_fault_status;
   return run(parse(argc, argv));
 }

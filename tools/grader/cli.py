@@ -7,12 +7,18 @@
 
   evalueaza grade CONTEST CONTESTANTS [--results DIR] [--time S] [--memory MB]
                   [--output MB] [--processes N] [-j N] [--verdicts] [--csv FILE]
-                  [--no-sandbox]
+                  [--no-sandbox] [--checker-time S] [--again [NAME ...]]
       Compile what the contestants handed in as sources, run every contestant
       on every test in a sandbox, grade each answer with the problem's checker
-      and print the table of points. DIR (default rezultate) gets each
-      contestant's score files and compiler messages, the CSV and the
-      standings page index.html, made afresh by each grading.
+      and print the table of points. DIR (default rezultate) keeps every
+      result in its store (DIR/.evalueaza/), and gets each contestant's score
+      files and compiler messages, the CSV and the standings page index.html
+      when a grading completes. What the store holds is not done again while
+      what decides it is unchanged; --again does it again.
+
+  evalueaza show [--results DIR] NAME [PROBLEM] TEST
+      The test's input, what the contestant's program answered, the reference,
+      the verdict and the measurements, as the last complete grading left them.
 
   evalueaza export --format cms|kattis CONTEST OUT [--time S] [--memory MB]
                    [--output MB]
@@ -22,21 +28,93 @@
 """
 
 import argparse
+import glob
 import os
 import shutil
+import signal
+import stat
 import sys
+import tempfile
 
 from . import export, grading, layout, page, report
 from .sandbox import Limits, Sandbox, SandboxUnavailable
+from .slots import STOP_SIGNALS, Slots
+from .store import FOLDER, Store, StoreError, digest
 
 KIT_BIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "bin")
+# The exit status of a grading that left tests not graded (a fault of the grader's).
+NOT_GRADED_STATUS = 3
 
 
 def warn(message):
     print("evalueaza: " + message, file=sys.stderr, flush=True)
 
 
+class _Stopping:
+    """The first signal that stops the grading, noted for the main loop, which
+    a descriptor made readable wakes."""
+
+    def __init__(self):
+        self.signum = None
+        self.read, write = os.pipe2(os.O_NONBLOCK | os.O_CLOEXEC)
+        os.set_blocking(self.read, False)
+        signal.set_wakeup_fd(write, warn_on_full_buffer=False)
+        for signum in STOP_SIGNALS:
+            signal.signal(signum, self._note)
+
+    def _note(self, signum, frame):
+        if self.signum is None:
+            self.signum = signum
+
+    def __call__(self):
+        return self.signum is not None
+
+
+def _scratch(results):
+    """The grading's one temporary folder, named after its results folder, so
+    that the next grading into it removes what a killed one left behind."""
+    tag = "evalueaza-" + digest(os.path.realpath(results))[:12] + "-"
+    for left in glob.glob(os.path.join(tempfile.gettempdir(), tag + "*")):
+        info = os.lstat(left)
+        if stat.S_ISDIR(info.st_mode) and info.st_uid == os.geteuid():
+            shutil.rmtree(left, ignore_errors=True)
+    folder = tempfile.mkdtemp(prefix=tag)
+    os.chmod(folder, 0o711)  # the slots' users reach their own folders in it, and see nothing else
+    return folder
+
+
+def _show_command(args):
+    results = "" if os.path.abspath(args.results) == os.path.abspath("rezultate") else f" --results {args.results}"
+    return f"tools/evalueaza show{results} NUME PROBLEMA TEST"
+
+
+def _write_reports(args, contest, contestants, rows, grade_state, store):
+    files = report.score_files(contest, rows)
+    for c in contestants:
+        for p in contest.problems:
+            messages = grade_state.compiler_messages(c, p)
+            if messages is not None:
+                files[os.path.join(c.name, f"{p.name}.{grading.COMPILER_MESSAGES}")] = messages
+    for path, data in files.items():
+        report.write_atomically(os.path.join(args.results, path), data)
+    # What an earlier grading wrote there and this one did not: gone with what it showed.
+    names = {c.name for c in contestants}
+    for c in contestants:
+        own = os.path.join(args.results, c.name)
+        for folder, _, entries in os.walk(own):
+            for entry in entries:
+                path = os.path.relpath(os.path.join(folder, entry), args.results)
+                if (entry == "PUNCTAJ.TXT" or entry.endswith("." + grading.COMPILER_MESSAGES)) and path not in files:
+                    os.unlink(os.path.join(args.results, path))
+    for name in store.report_folders() - names:
+        shutil.rmtree(os.path.join(args.results, name), ignore_errors=True)
+    store.set_report_folders(names)
+    report.write_csv(args.csv or os.path.join(args.results, "rezultate.csv"), contest, rows)
+    page.write(os.path.join(args.results, "index.html"), contest, rows, _show_command(args))
+
+
 def grade(args, kit_bin):
+    stopping = _Stopping()
     contest = layout.contest(args.tests, warn)
     layout.check_references(contest, args.tests)
     contestants = layout.contestants(args.contestants, contest, warn)
@@ -47,18 +125,69 @@ def grade(args, kit_bin):
     if args.no_sandbox:
         warn("--no-sandbox: contestants' code runs unconfined, with only its limits")
     sandbox = Sandbox(init, confined=not args.no_sandbox)
+    again = None if args.again is None else set(args.again)
+    unknown = (again or set()) - {c.name for c in contestants}
+    if unknown:
+        raise layout.LayoutError(f"--again: no contestant {', '.join(sorted(unknown))} in {args.contestants}")
 
-    for c in contestants:  # each grading starts every contestant's results afresh
-        shutil.rmtree(os.path.join(args.results, c.name), ignore_errors=True)
-    progress = report.Progress(contest, contestants)
-    results = grading.grade_all(sandbox, kit_bin, contest, contestants, limits, args.jobs, args.results,
+    store = Store(args.results)
+    scratch, slots = _scratch(args.results), None
+    try:
+        progress = report.Progress(contest, contestants)
+        state = grading.Grading(store, sandbox, kit_bin, contest, contestants, limits, args.checker_time, again,
                                 progress)
-    progress.finish()
-    rows = report.ranked(contest, contestants, results)
-    report.write_score_files(args.results, contest, rows)
-    report.print_table(contest, rows, args.verdicts)
-    report.write_csv(args.csv or os.path.join(args.results, "rezultate.csv"), contest, rows)
-    page.write(os.path.join(args.results, "index.html"), contest, rows)
+        plan = state.plan()
+        warn(f"{plan.found} of {len(plan.cells)} tests found in the results store, "
+             f"{len(plan.cells) - plan.found} to grade")
+        if state.pending():
+            state.jobs = min(args.jobs, state.pending())
+            slots = Slots(state.jobs, scratch)
+            progress.start_work(len(plan.cells) - plan.found)
+            completed = slots.run(state.next_task, state.finished, stopping, stopping.read)
+            progress.finish()
+            slots.close(stop=not completed)
+            if not completed:
+                kept = len(state.results)
+                warn(f"stopped: {kept} of {len(plan.cells)} tests graded are kept in the results store; "
+                     "the same command goes on from there")
+                return 128 + stopping.signum
+        signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)  # the reports are written whole
+        rows = report.ranked(contest, contestants, state.results)
+        store.set_standing(*state.standing())
+        _write_reports(args, contest, contestants, rows, state, store)
+        report.print_table(contest, rows, args.verdicts)
+        not_graded = [r for r in state.results.values() if not r.graded]
+        if not_graded:
+            warn(f"{len(not_graded)} tests not graded, by a fault of the grader's own ("
+                 f"{not_graded[0].run.detail}): the same command grades them again")
+            return NOT_GRADED_STATUS
+        return 0
+    finally:
+        if slots is not None:
+            slots.close()
+        shutil.rmtree(scratch, ignore_errors=True)
+        store.close()
+
+
+def show(args):
+    """A contestant's test as the last complete grading left it."""
+    store = Store(args.results, create=False)
+    try:
+        problems = store.standing_problems(args.name)
+        if not problems:
+            raise layout.LayoutError(f"no contestant {args.name} in the last grading into {args.results}")
+        if args.test is None:
+            if len(problems) != 1:
+                raise layout.LayoutError(f"{args.name} has problems {', '.join(problems)}: name one before the test")
+            args.problem, args.test = problems[0], args.problem
+        row = store.standing(args.name, args.problem, args.test)
+        if row is None:
+            raise layout.LayoutError(f"no test {args.test} of {args.problem} for {args.name} "
+                                     f"in the last grading into {args.results}")
+        sys.stdout.buffer.write(grading.shown(store, args.name, args.problem, args.test, row))
+        return 0
+    finally:
+        store.close()
 
 
 def positive(kind):
@@ -93,6 +222,16 @@ def main():
     g.add_argument("--csv", help="the CSV table (default RESULTS/rezultate.csv)")
     g.add_argument("--no-sandbox", action="store_true",
                    help="run contestants' code without bubblewrap (only limited and measured)")
+    g.add_argument("--checker-time", type=positive(float), default=grading.CHECKER_SECONDS,
+                   help=f"seconds the checker may take on one answer (default {grading.CHECKER_SECONDS})")
+    g.add_argument("--again", nargs="*", metavar="NAME",
+                   help="grade again what the results store holds: every contestant's, or only these "
+                        "contestants' (put it last)")
+    w = sub.add_parser("show", help="a test's input, a contestant's answer, the reference and the verdict")
+    w.add_argument("name")
+    w.add_argument("problem", help="the problem (may be left out when there is one)")
+    w.add_argument("test", nargs="?")
+    w.add_argument("--results", default="rezultate", help="the results folder of the grading (default rezultate)")
     e = sub.add_parser("export", help="each problem as a task of CMS or a Kattis problem package")
     e.add_argument("--format", required=True, choices=export.FORMATS)
     e.add_argument("tests")
@@ -109,8 +248,13 @@ def main():
         elif args.job == "export":
             limits = Limits(time=args.time, memory=args.memory, output=args.output, processes=1)
             export.export(kit_bin, layout.contest(args.tests, warn), args.format, args.out, limits, warn, print)
+        elif args.job == "show":
+            sys.exit(show(args))
         else:
-            grade(args, kit_bin)
-    except (layout.LayoutError, grading.GradingError, SandboxUnavailable, export.ExportError) as error:
+            sys.exit(grade(args, kit_bin))
+    except (layout.LayoutError, grading.GradingError, SandboxUnavailable, export.ExportError,
+            StoreError) as error:
         warn(str(error))
         sys.exit(1)
+    except KeyboardInterrupt:  # before the grading took the signals over
+        sys.exit(128 + signal.SIGINT)

@@ -6,20 +6,26 @@ checker then runs in a folder made after the solver has ended, holding fresh
 copies of the test's input and reference beside that answer and an empty score
 file; its points are taken only when its console report and the one line it
 added to the score file agree.
+
+What is done is planned from the results store (store.py): a compile, run or
+check whose key is stored is not done again, and each one done is stored as
+it ends. A run at its time limit or near it is run once more, in another slot
+where there is one, and the faster of the two counts. A fault of the grader's
+own (a sandbox that did not start, a checker that failed) leaves its test not
+graded: stored as such, shown as such, and tried again by the next grading.
 """
 
-import ctypes
-import multiprocessing
 import os
 import re
 import shutil
 import signal
 import subprocess
 import tempfile
-from concurrent.futures import ProcessPoolExecutor, as_completed
-from dataclasses import dataclass
+from collections import deque
+from dataclasses import dataclass, field
 
-from .sandbox import PR_SET_PDEATHSIG, Limits, Run
+from .sandbox import JUDGE_ERROR, OK, TIME_LIMIT, Limits, Run
+from .store import Packed, digest, file_digest
 
 CHECKER_SECONDS = 60
 # The compilers, their fixed flags, and their limits.
@@ -30,17 +36,33 @@ COMPILERS = {
 COMPILE_FLAGS = ["-O2", "-static", "-o", "program"]  # then the source, then -lm
 COMPILE_LIMITS = Limits(time=30, memory=1024, output=64, processes=16)
 COMPILER_MESSAGES = "compilator.txt"
+# Raised whenever a change of the grader's own changes what a stored result of
+# that kind would be, so that none of the old ones is taken.
+COMPILE_RULES, RUN_RULES, CHECK_RULES = 1, 1, 1
+# A run that used this share of its time limit, or ended at it, is run again.
+NEAR_LIMIT = 0.9
+NOT_HANDED_IN, COMPILE_ERROR = "not handed in", "compile error"
 
 
 class GradingError(Exception):
     pass
 
 
+class CheckerFault(Exception):
+    """The kit's checker gave no verdict: the grader's fault, not the answer's."""
+
+
 @dataclass
 class Result:
-    points: int
+    points: object    # int, or None for a test not graded
     verdict: str      # the checker's message, or what stopped the run
-    run: Run          # the sandbox's Run; "not handed in" or "compile error" when none
+    run: Run          # the sandbox's Run; NOT_HANDED_IN, COMPILE_ERROR or JUDGE_ERROR when none
+    tries: int = 1    # 2: run again near its time limit, the faster counted
+    other_cpu: float = None  # the other try's CPU seconds
+
+    @property
+    def graded(self):
+        return self.points is not None
 
 
 def kit_program(kit_bin, name):
@@ -70,133 +92,455 @@ def make_references(kit_bin, problem, say):
         say(f"{problem.reference(d)} written")
 
 
+# What each of the following runs in a worker returns: plain data for the one
+# process that writes the store.
+
 _REPORT = re.compile(r"TESTUL \S --> ([0-5]) (.*)")
 
 
-def check(kit_bin, problem, d, name, answer):
+def check(kit_bin, problem, d, name, answer, seconds=CHECKER_SECONDS):
     """The kit's checker on one answer (None: absent): (points, message)."""
     with tempfile.TemporaryDirectory(prefix="evalueaza-check-") as folder:
         shutil.copyfile(problem.test_input(d), os.path.join(folder, problem.input))
         shutil.copyfile(problem.reference(d), os.path.join(folder, d + ".OK"))
         if answer is not None:
             shutil.copyfile(answer, os.path.join(folder, problem.output))
-        result = subprocess.run([kit_program(kit_bin, problem.checker), d, name], cwd=folder,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=CHECKER_SECONDS)
-        console = result.stdout.decode("latin-1").splitlines()
+        # A session of its own: the terminal's Ctrl-C is the grader's to handle,
+        # and a checker past its time is ended with all it started.
+        process = subprocess.Popen([kit_program(kit_bin, problem.checker), d, name], cwd=folder,
+                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                   start_new_session=True)
+        try:
+            out, _ = process.communicate(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            raise CheckerFault(f"the checker ran past {seconds:g} s") from None
+        finally:
+            if process.returncode is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.communicate()
+        console = out.decode("latin-1").splitlines()
         report = _REPORT.fullmatch(console[1]) if len(console) == 2 else None
         score_path = os.path.join(folder, "PUNCTAJ.TXT")
         score = b""
         if os.path.isfile(score_path):
             with open(score_path, "rb") as f:
                 score = f.read()
-        if result.returncode != 0 or report is None or score != report.group(1).encode() + b"\r\n":
-            raise GradingError(f"the checker failed on test {d} of {problem.name} for {name}: "
-                               + (console[-1] if console else f"status {result.returncode}"))
+        if process.returncode != 0 or report is None or score != report.group(1).encode() + b"\r\n":
+            raise CheckerFault("the checker failed: " + (
+                console[-1] if console and process.returncode >= 0 else
+                f"signal {-process.returncode}" if process.returncode < 0 else f"status {process.returncode}"))
         return int(report.group(1)), report.group(2)
 
 
-def compile_source(sandbox, source, program, messages, slot):
-    """Compiles a contestant's source to `program`, the compiler's messages to
-    `messages`; the Run, ok when a program came out."""
+def compile_source(sandbox, source, programs, slot):
+    """A contestant's source compiled into the folder programs, as a file named
+    by its digest: {verdict, detail, messages (Packed), program (its digest)}."""
     suffix = os.path.splitext(source)[1]
+    compiler = COMPILERS[suffix][0]
+    if not os.access(compiler, os.X_OK):
+        return {"verdict": JUDGE_ERROR, "detail": f"the compiler {compiler} cannot be run", "messages": None,
+                "program": None}
     name = "sursa" + suffix
     args = COMPILERS[suffix][1:] + COMPILE_FLAGS + [name, "-lm"]
-    run = sandbox.run(COMPILERS[suffix][0], {name: source},
-                      {"program": program, COMPILER_MESSAGES: messages}, COMPILE_LIMITS, slot,
-                      args=args, stderr=COMPILER_MESSAGES)
-    if run.verdict == "ok" and run.collected.get("program") != "present":
-        run.verdict, run.detail = "crashed", "no program"
-    if run.verdict == "ok":
+    with tempfile.TemporaryDirectory(prefix="evalueaza-compile-") as scratch:
+        program, messages = os.path.join(scratch, "program"), os.path.join(scratch, COMPILER_MESSAGES)
+        run = sandbox.run(compiler, {name: source}, {"program": program, COMPILER_MESSAGES: messages},
+                          COMPILE_LIMITS, slot, args=args, stderr=COMPILER_MESSAGES)
+        with open(messages, "rb") as f:
+            packed_messages = Packed.of(f.read())
+        if run.verdict == JUDGE_ERROR:
+            return {"verdict": JUDGE_ERROR, "detail": run.detail, "messages": None, "program": None}
+        if run.verdict != OK or run.collected.get("program") != "present":
+            detail = run.describe() if run.verdict not in (OK, "crashed") else ""
+            return {"verdict": COMPILE_ERROR, "detail": detail, "messages": packed_messages, "program": None}
+        sha = file_digest(program)
         os.chmod(program, 0o755)
-    return run
+        part = os.path.join(programs, f".{sha}.{slot}.part")
+        shutil.move(program, part)
+        os.replace(part, os.path.join(programs, sha))
+        return {"verdict": OK, "detail": "", "messages": packed_messages, "program": sha}
 
 
-def grade_run(sandbox, kit_bin, problem, name, program, d, limits, slot):
+def _read_answer(path, state):
+    if state != "present":
+        return None
+    with open(path, "rb") as f:
+        return Packed.of(f.read())
+
+
+def _checked(kit_bin, problem, d, name, answer_path, checker_seconds):
+    try:
+        return check(kit_bin, problem, d, name, answer_path, checker_seconds)
+    except CheckerFault as fault:
+        return None, str(fault)
+
+
+def run_and_check(sandbox, kit_bin, problem, d, name, program, limits, checker_seconds, slot):
+    """One run, and the check of its answer when it ended well:
+    {run, state, answer (Packed or None), check ((points or None, message) or None), slot}."""
     with tempfile.TemporaryDirectory(prefix="evalueaza-answer-") as scratch:
         answer = os.path.join(scratch, "answer")
         run = sandbox.run(program, {problem.input: problem.test_input(d)}, {problem.output: answer}, limits, slot)
-        if run.verdict != "ok":
-            return Result(0, run.describe(), run)
         state = run.collected.get(problem.output, "absent")
-        points, message = check(kit_bin, problem, d, name, answer if state == "present" else None)
-        if state in ("link", "special"):
-            message += f" ({problem.output} was not a regular file of the run)"
-        return Result(points, message, run)
+        outcome = {"run": run, "state": state, "answer": None, "check": None, "slot": slot}
+        if run.verdict == JUDGE_ERROR:
+            return outcome
+        outcome["answer"] = _read_answer(answer, state)
+        if run.verdict == OK:
+            outcome["check"] = _checked(kit_bin, problem, d, name, answer if state == "present" else None,
+                                        checker_seconds)
+        return outcome
 
 
-# Each worker process of the pool owns one slot (and so, as root, one sandbox
-# user) for its whole life. Processes, not threads: the grader's own work for
-# a run (starting processes, copying files) then runs on every core.
-_slot = None
+def check_stored(kit_bin, problem, d, name, answer, checker_seconds, slot):
+    """The check of an answer kept in the store (bytes, or None: absent)."""
+    with tempfile.TemporaryDirectory(prefix="evalueaza-check-answer-") as scratch:
+        path = None
+        if answer is not None:
+            path = os.path.join(scratch, "answer")
+            with open(path, "wb") as f:
+                f.write(answer)
+        return _checked(kit_bin, problem, d, name, path, checker_seconds)
 
 
-def _take_slot(slots, grader):
-    global _slot
-    # A worker, and with it its sandboxes, dies with the grader.
-    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
-    if os.getppid() != grader:
-        os._exit(1)
-    _slot = slots.get()
+# In the main process: what is to be done, and the results from the store.
+
+@dataclass
+class _Task:
+    kind: str           # "compile", "run", "repeat" or "check"
+    key: tuple
+    work: tuple         # (function, args) for the worker
+    avoid: int = None   # the slot not to use: a repeat's first slot
+    first: dict = None  # a repeat's first outcome
 
 
-def _in_slot(work, *args):
-    return work(*args, _slot)
+@dataclass
+class _Cell:
+    name: str
+    problem: object
+    d: str
+    compile_key: str = None
+    program: str = None       # the program's digest, once known
+    program_path: str = None
+    run_key: str = None
+    answer: str = None        # the answer's digest, once run
+    state: str = None
 
 
-def _compile_entry(sandbox, source, program, messages, slot):
-    run = compile_source(sandbox, source, program, messages, slot)
-    return program if run.verdict == "ok" else run
+@dataclass
+class Plan:
+    cells: list = field(default_factory=list)
+    found: int = 0      # cells whose results were all in the store
 
 
-def grade_all(sandbox, kit_bin, contest, contestants, limits, jobs, results_dir, done):
-    """Every contestant on every test of every problem, jobs at a time.
+class Grading:
+    """One grading of a contest: plan(), then execute(), then results()."""
 
-    Returns {(name, problem, d): Result}; done(name, problem, d, result) is
-    called as each ends. Sources are compiled first; the compiler's messages go
-    to results_dir/<name>/<problem>.compilator.txt. Runs are independent and
-    use no shared file, so the results do not depend on the order they end in.
-    """
-    context = multiprocessing.get_context("spawn")
-    slots = context.Queue()
-    for slot in range(jobs):
-        slots.put(slot)
-    results = {}
-    with tempfile.TemporaryDirectory(prefix="evalueaza-programs-") as programs, \
-            ProcessPoolExecutor(max_workers=jobs, mp_context=context, initializer=_take_slot,
-                                initargs=(slots, os.getpid())) as pool:
-        # What each contestant runs for each problem: a path, or the Result every test gets.
-        to_run, compiles = {}, {}
-        for c in contestants:
-            for p in contest.problems:
+    def __init__(self, store, sandbox, kit_bin, contest, contestants, limits, checker_seconds, again, done):
+        self.store, self.sandbox, self.kit_bin = store, sandbox, kit_bin
+        self.contest, self.contestants, self.limits = contest, contestants, limits
+        self.checker_seconds = checker_seconds
+        self.again = again          # None: nothing again; an empty set: all; else names
+        self.done = done            # done(name, problem, d, result) as each cell gets its result
+        self.jobs = 1
+        self.queues = {kind: deque() for kind in ("repeat", "compile", "check", "run")}
+        self.waiting = {}           # task key -> cells waiting for it
+        self.results = {}           # (name, problem, d) -> Result
+        self.fresh = set()          # (kind, key) of what this grading stored
+        self.run_count = 0          # runs done by this grading
+
+    def _again(self, name, kind, key):
+        """Whether a stored result is to be done again for this contestant."""
+        return self.again is not None and (not self.again or name in self.again) and (kind, key) not in self.fresh
+
+    # Keys.
+
+    def _digests(self):
+        self.inputs, self.references, self.check_keys = {}, {}, {}
+        for p in self.contest.problems:
+            checker = file_digest(kit_program(self.kit_bin, p.checker))
+            for d in p.tests:
+                self.inputs[p.name, d] = file_digest(p.test_input(d))
+                self.references[p.name, d] = file_digest(p.reference(d))
+                self.check_keys[p.name, d] = digest("check", CHECK_RULES, p.name, d, checker,
+                                                    self.inputs[p.name, d], self.references[p.name, d])
+        self.compilers = {}
+        for suffix, (compiler, *flags) in COMPILERS.items():
+            built = file_digest(compiler) if os.access(compiler, os.R_OK) else "absent"
+            self.compilers[suffix] = digest(os.path.realpath(compiler), built, *flags, *COMPILE_FLAGS,
+                                            COMPILE_LIMITS, self.sandbox.confined)
+
+    def _run_key(self, cell):
+        p, l = cell.problem, self.limits
+        return digest("run", RUN_RULES, p.input, p.output, cell.program, self.inputs[p.name, cell.d], l.time,
+                      l.wall_factor, l.memory, l.output, l.processes, l.files, self.sandbox.confined)
+
+    # Planning: what the store already holds, and the tasks for the rest.
+
+    def plan(self):
+        self._digests()
+        plan = Plan()
+        by_entry = {}
+        for c in self.contestants:
+            for p in self.contest.problems:
                 entry = c.entries.get(p.name)
+                cells = [_Cell(c.name, p, d) for d in p.tests]
+                plan.cells += cells
                 if entry is None or entry.kind == "absent":
-                    to_run[(c.name, p.name)] = Result(0, "not handed in", Run("not handed in"))
+                    for cell in cells:
+                        self._resolve(cell, Result(0, NOT_HANDED_IN, Run(NOT_HANDED_IN)))
                 elif entry.kind == "program":
-                    to_run[(c.name, p.name)] = entry.path
+                    sha = file_digest(entry.path)
+                    for cell in cells:
+                        cell.program, cell.program_path = sha, entry.path
+                        self._to_run(cell)
                 else:
-                    own = os.path.join(results_dir, c.name)
-                    os.makedirs(own, exist_ok=True)
-                    compiles[(c.name, p.name)] = pool.submit(
-                        _in_slot, _compile_entry, sandbox, entry.path, os.path.join(programs, f"{c.name}.{p.name}"),
-                        os.path.join(own, f"{p.name}.{COMPILER_MESSAGES}"))
-        for key, future in compiles.items():
-            outcome = future.result()
-            to_run[key] = outcome if isinstance(outcome, str) else Result(
-                0, "compile error" + (f" ({outcome.describe()})" if outcome.verdict != "crashed" else ""),
-                Run("compile error"))
+                    with open(entry.path, "rb") as f:
+                        source = f.read()
+                    suffix = os.path.splitext(entry.path)[1]
+                    key = digest("compile", COMPILE_RULES, suffix, self.compilers[suffix], source)
+                    for cell in cells:
+                        cell.compile_key = key
+                    by_entry[(c.name, p.name)] = (key, entry.path, cells)
+        for key, path, cells in by_entry.values():
+            self._to_compile(key, path, cells)
+        plan.found = sum(1 for cell in plan.cells if (cell.name, cell.problem.name, cell.d) in self.results)
+        self.plan_ = plan
+        return plan
 
-        pending = {}
-        for c in contestants:
-            for p in contest.problems:
-                for d in p.tests:
-                    program = to_run[(c.name, p.name)]
-                    if isinstance(program, Result):
-                        results[(c.name, p.name, d)] = program
-                        done(c.name, p.name, d, program)
-                    else:
-                        future = pool.submit(_in_slot, grade_run, sandbox, kit_bin, p, c.name, program, d, limits)
-                        pending[future] = (c.name, p.name, d)
-        for future in as_completed(pending):
-            results[pending[future]] = future.result()
-            done(*pending[future], results[pending[future]])
-    return results
+    def _wait(self, kind, key, cell, work):
+        """cell waits for the task of this key, made once for all that wait for it."""
+        if (kind, key) not in self.waiting:
+            self.waiting[(kind, key)] = []
+            self.queues[kind].append(_Task(kind, key, work))
+        self.waiting[(kind, key)].append(cell)
+
+    def _to_compile(self, key, path, cells):
+        row = self.store.compile(key)
+        again = any(self._again(cell.name, "compile", key) for cell in cells)
+        usable = row is not None and (row[0] != OK or os.path.isfile(self.store.program_path(row[3])))
+        if usable and (("compile", key) in self.fresh or (not again and row[0] != JUDGE_ERROR)):
+            self._compiled(cells, row[0], row[3])
+            return
+        for cell in cells:
+            self._wait("compile", key, cell, (compile_source, (self.sandbox, path, self.store.programs)))
+
+    def _compiled(self, cells, verdict, program):
+        for cell in cells:
+            if verdict == OK:
+                cell.program, cell.program_path = program, self.store.program_path(program)
+                self._to_run(cell)
+            else:
+                self._resolve_from_store(cell)
+
+    def _to_run(self, cell):
+        cell.run_key = self._run_key(cell)
+        row = self.store.run(cell.run_key)
+        if ("run", cell.run_key) not in self.fresh and (
+                row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key)):
+            p = cell.problem
+            self._wait("run", cell.run_key, cell, (run_and_check, (
+                self.sandbox, self.kit_bin, p, cell.d, cell.name, cell.program_path, self.limits,
+                self.checker_seconds)))
+            return
+        cell.answer, cell.state = row[5], row[6]
+        self._to_check(cell, row[0])
+
+    def _to_check(self, cell, run_verdict):
+        if run_verdict != OK:
+            return self._resolve_from_store(cell)
+        key = (self.check_keys[cell.problem.name, cell.d], cell.answer, cell.state)
+        row = self.store.check(*key)
+        if row is not None and (("check", key) in self.fresh or (
+                row[0] is not None and not self._again(cell.name, "check", key))):
+            return self._resolve_from_store(cell)
+        answer = self.store.blob(cell.answer) if cell.answer else None
+        self._wait("check", key, cell, (check_stored, (self.kit_bin, cell.problem, cell.d, cell.name, answer,
+                                                       self.checker_seconds)))
+
+    def _resolve_from_store(self, cell):
+        self._resolve(cell, self.result_of(cell))
+
+    def _resolve(self, cell, result):
+        self.results[(cell.name, cell.problem.name, cell.d)] = result
+        self.done(cell.name, cell.problem.name, cell.d, result)
+
+    # Executing: tasks to the slots, their outcomes into the store.
+
+    def pending(self):
+        return sum(len(q) for q in self.queues.values())
+
+    def next_task(self, idle):
+        repeats = self.queues["repeat"]
+        for i, task in enumerate(repeats):
+            others = idle - {task.avoid}
+            if others or self.jobs == 1:
+                del repeats[i]
+                return min(others or idle), task
+        for kind in ("compile", "check", "run"):
+            if self.queues[kind]:
+                return min(idle), self.queues[kind].popleft()
+        return None
+
+    def finished(self, slot, task, outcome):
+        self.fresh.add(("run" if task.kind == "repeat" else task.kind, task.key))
+        if task.kind == "compile":
+            self.store.put(compiles=[(task.key, outcome["verdict"], outcome["detail"],
+                                      outcome["messages"].sha if outcome["messages"] else None,
+                                      outcome["program"])],
+                           blobs=[outcome["messages"]])
+            self._compiled(self.waiting.pop(("compile", task.key)), outcome["verdict"], outcome["program"])
+        elif task.kind == "check":
+            key, answer, state = task.key
+            points, message = outcome
+            self.store.put(checks=[(key, answer, state, points, message)])
+            for cell in self.waiting.pop(("check", task.key)):
+                self._resolve_from_store(cell)
+        else:
+            self.run_count += 1
+            if task.kind == "run" and self._near_limit(outcome["run"]):
+                self.queues["repeat"].append(_Task("repeat", task.key, task.work, avoid=slot, first=outcome))
+                return
+            tries, other = 1, None
+            if task.kind == "repeat":
+                first, outcome, tries, other = self._faster(task.first, outcome)
+            self._store_run(task.key, outcome, tries, other)
+            for cell in self.waiting.pop(("run", task.key)):
+                cell.answer = outcome["answer"].sha if outcome["answer"] else None
+                cell.state = outcome["state"]
+                self._to_check(cell, outcome["run"].verdict)
+
+    def _near_limit(self, run):
+        return run.verdict == TIME_LIMIT or (run.verdict == OK and run.cpu >= NEAR_LIMIT * self.limits.time)
+
+    @staticmethod
+    def _faster(first, second):
+        """Of a run and its repeat, the one that counts, and how many tries were made."""
+        usable = [o for o in (first, second) if o["run"].verdict != JUDGE_ERROR]
+        if len(usable) < 2:
+            return first, (usable or [second])[0], 1, None
+        ranked = sorted(usable, key=lambda o: (o["run"].verdict == TIME_LIMIT, o["run"].cpu))
+        return first, ranked[0], 2, ranked[1]["run"].cpu
+
+    def _store_run(self, key, outcome, tries, other):
+        run, answer = outcome["run"], outcome["answer"]
+        checks = []
+        if outcome["check"] is not None:
+            points, message = outcome["check"]
+            cell = self.waiting[("run", key)][0]  # the one whose test was checked
+            check_key = self.check_keys[cell.problem.name, cell.d]
+            checks.append((check_key, answer.sha if answer else None, outcome["state"], points, message))
+            self.fresh.add(("check", (check_key, answer.sha if answer else None, outcome["state"])))
+        self.store.put(runs=[(key, run.verdict, run.detail, run.cpu, run.wall, run.memory_kb,
+                              answer.sha if answer else None, outcome["state"], tries, other)],
+                       checks=checks, blobs=[answer])
+
+    # Results, as the store holds them.
+
+    def result_of(self, cell):
+        store = self.store
+        if cell.compile_key is not None:
+            row = store.compile(cell.compile_key)
+            if row is None or row[0] == JUDGE_ERROR:
+                return _not_graded(row[1] if row else "not compiled")
+            if row[0] != OK:
+                return Result(0, COMPILE_ERROR + (f" ({row[1]})" if row[1] else ""), Run(COMPILE_ERROR))
+        row = store.run(cell.run_key)
+        if row is None or row[0] == JUDGE_ERROR:
+            return _not_graded(row[1] if row else "not run")
+        verdict, detail, cpu, wall, memory_kb, answer, state, tries, other = row
+        run = Run(verdict, detail, cpu, wall, memory_kb, {cell.problem.output: state})
+        if verdict != OK:
+            return Result(0, run.describe(), run, tries, other)
+        check_row = store.check(self.check_keys[cell.problem.name, cell.d], answer, state)
+        if check_row is None or check_row[0] is None:
+            return _not_graded(check_row[1] if check_row else "not checked")
+        points, message = check_row
+        if state in ("link", "special"):
+            message += f" ({cell.problem.output} was not a regular file of the run)"
+        return Result(points, message, run, tries, other)
+
+    def compiler_messages(self, contestant, problem):
+        """The compiler's messages on what this contestant handed in for problem, if it was compiled."""
+        entry = contestant.entries.get(problem.name)
+        if entry is None or entry.kind != "source":
+            return None
+        for cell in self.plan_.cells:
+            if cell.name == contestant.name and cell.problem is problem:
+                return _compiler_messages_of(self.store, cell.compile_key)
+        return None
+
+    def standing(self):
+        """The rows of `standing` for this grading's cells, and the test files to keep."""
+        rows, blobs = [], []
+        for cell in self.plan_.cells:
+            p = cell.problem
+            entry = next(c for c in self.contestants if c.name == cell.name).entries.get(p.name)
+            rows.append((cell.name, p.name, cell.d, cell.compile_key, cell.run_key,
+                         self.check_keys[p.name, cell.d], self.inputs[p.name, cell.d],
+                         self.references[p.name, cell.d], p.input, p.output,
+                         os.path.basename(entry.path) if entry and entry.kind != "absent" else ""))
+        for p in self.contest.problems:
+            for d in p.tests:
+                for sha, path in ((self.inputs[p.name, d], p.test_input(d)), (self.references[p.name, d],
+                                                                              p.reference(d))):
+                    if not self.store.has_blob(sha):
+                        with open(path, "rb") as f:
+                            blobs.append(Packed.of(f.read()))
+        return rows, blobs
+
+
+def _not_graded(why):
+    return Result(None, f"not graded: {why}", Run(JUDGE_ERROR, why))
+
+
+def _compiler_messages_of(store, compile_key):
+    row = store.compile(compile_key) if compile_key else None
+    return store.blob(row[2]) if row is not None and row[2] else None
+
+
+def shown(store, name, problem, test, row):
+    """What `evalueaza show` prints of one stored cell: bytes, the files as they are."""
+    compile_key, run_key, check_key, input_sha, reference_sha, input_name, output_name, entry = row
+    out = [f"{name}, {problem}, test {test}" + (f" ({entry})" if entry else "")]
+    answer = None
+    if not entry:
+        out.append(f"verdict: {NOT_HANDED_IN}")
+    elif compile_key and (store.compile(compile_key) or (JUDGE_ERROR,))[0] != OK:
+        compiled = store.compile(compile_key)
+        out.append(f"verdict: {COMPILE_ERROR if compiled and compiled[0] != JUDGE_ERROR else 'not graded'}")
+        messages = _compiler_messages_of(store, compile_key)
+        if messages:
+            out.append("== the compiler's messages")
+            out.append(messages.decode("utf-8", "replace").rstrip("\n"))
+    else:
+        run = store.run(run_key)
+        if run is None or run[0] == JUDGE_ERROR:
+            out.append("verdict: not graded" + (f" ({run[1]})" if run else ""))
+        else:
+            verdict, detail, cpu, wall, memory_kb, answer_sha, state, tries, other = run
+            checked = store.check(check_key, answer_sha, state) if verdict == OK else None
+            if verdict != OK:
+                out.append(f"verdict: {verdict}" + (f": {detail}" if detail else ""))
+            elif checked is None or checked[0] is None:
+                out.append("verdict: not graded" + (f" ({checked[1]})" if checked else ""))
+            else:
+                out.append(f"verdict: {checked[1]}, {checked[0]} points")
+            note = f"run: {verdict}, {cpu:.3f} s CPU, {wall:.3f} s wall, {memory_kb / 1024:.1f} MB"
+            if tries == 2:
+                note += f"; run twice near the time limit, the faster counted (the other {other:.3f} s)"
+            out.append(note)
+            answer = (output_name, state, store.blob(answer_sha) if answer_sha else None)
+    text = "\n".join(out).encode() + b"\n"
+    for title, data in ((f"the input ({input_name})", store.blob(input_sha)),
+                        (f"the reference ({test}.OK)", store.blob(reference_sha))):
+        if title.startswith("the reference") and answer is not None:
+            name_, state, bytes_ = answer
+            text += f"== the answer ({name_}, {state}".encode() + (
+                f", {len(bytes_)} bytes)\n".encode() + bytes_ if bytes_ is not None else b")\n")
+            if bytes_ and not bytes_.endswith(b"\n"):
+                text += b"\n"
+        text += f"== {title}\n".encode() + (data if data is not None else b"(not kept)\n")
+        if data and not data.endswith(b"\n"):
+            text += b"\n"
+    return text

@@ -3,7 +3,7 @@ style from elsewhere, readable on a projector and on a phone."""
 
 from html import escape
 
-from .report import run_note
+from .report import points_text, run_note, write_atomically
 
 # The class of a test's cell, and what the legend calls it.
 KINDS = [
@@ -14,11 +14,13 @@ KINDS = [
     ("error", "memorie, iesire sau eroare la rulare"),
     ("compile", "eroare de compilare"),
     ("absent", "nepredat"),
+    ("judge", "neevaluat: eroare a evaluatorului, nu a concurentului"),
 ]
 
 STYLE = """
 :root { --full: #1b7f3b; --partial: #c98a00; --zero: #b3261e; --time: #6b3fa0; --error: #c2410c;
-        --compile: #334155; --absent: #9ca3af; --line: #d6d9de; }
+        --compile: #334155; --absent: #9ca3af; --judge: repeating-linear-gradient(45deg, #6b7280 0 0.3em,
+        #9ca3af 0.3em 0.6em); --line: #d6d9de; }
 * { box-sizing: border-box; }
 body { margin: 0; padding: 1rem clamp(0.5rem, 2vw, 2.5rem); font: clamp(15px, 1.4vw, 26px)/1.4 system-ui,
        -apple-system, "Segoe UI", Roboto, "DejaVu Sans", sans-serif; color: #111827; background: #fff; }
@@ -40,7 +42,8 @@ table { border-collapse: collapse; }
 .cell { color: #fff; font-weight: 700; min-width: 2.2em; }
 .full { background: var(--full); } .partial { background: var(--partial); } .zero { background: var(--zero); }
 .time { background: var(--time); } .error { background: var(--error); } .compile { background: var(--compile); }
-.absent { background: var(--absent); }
+.absent { background: var(--absent); } .judge { background: var(--judge); }
+.note { font-size: 0.85em; color: #4b5563; }
 .detail table { font-size: 0.9em; }
 .detail th, .detail td { border-bottom: 1px solid var(--line); padding: 0.2em 0.6em; text-align: left; }
 .detail td.cell { text-align: center; }
@@ -49,6 +52,8 @@ table { border-collapse: collapse; }
 
 
 def kind(result):
+    if not result.graded:
+        return "judge"
     verdict = result.run.verdict
     if verdict == "not handed in":
         return "absent"
@@ -62,7 +67,7 @@ def kind(result):
 
 
 def _ran(result):
-    return result.run.verdict not in ("not handed in", "compile error")
+    return result.graded and result.run.verdict not in ("not handed in", "compile error")
 
 
 def _note(result):
@@ -82,7 +87,7 @@ def _ranks(rows):
     return ranks
 
 
-def render(contest, rows):
+def render(contest, rows, show_command):
     out = ['<!DOCTYPE html>', '<html lang="ro">', '<head>', '<meta charset="utf-8">',
            '<meta name="viewport" content="width=device-width, initial-scale=1">',
            '<title>Clasament</title>', f'<style>{STYLE}</style>', '</head>', '<body>',
@@ -102,11 +107,14 @@ def render(contest, rows):
         for p in contest.problems:
             for d in p.tests:
                 r = row.results[(p.name, d)]
-                cells.append(f'<td class="cell {kind(r)}" title="{escape(_note(r))}">{r.points}</td>')
+                cells.append(f'<td class="cell {kind(r)}" title="{escape(_note(r))}">{points_text(r)}</td>')
             cells.append(f'<td class="sum">{row.sums[p.name]}</td>')
         cells.append(f'<td class="total">{row.total}</td>')
         out.append(f'<tr data-contestant="{escape(row.name)}">' + "".join(cells) + '</tr>')
-    out += ['</tbody>', '</table>', '</div>', '<h2>Detalii</h2>']
+    out += ['</tbody>', '</table>', '</div>', '<h2>Detalii</h2>',
+            '<p class="note">Un program oprit la limita de timp sau aproape de ea a fost rulat de doua ori; '
+            'conteaza rularea mai rapida. Raspunsul scris de program la fiecare test este pastrat: '
+            f'<code>{escape(show_command)}</code> arata testul, raspunsul, raspunsul corect si verdictul.</p>']
     for rank, row in zip(ranks, rows):
         out += [f'<section class="detail" id="{_anchor(row.name)}">',
                 f'<h3>{rank}. {escape(row.name)}: {row.total} puncte</h3>', '<div class="scroll"><table>',
@@ -117,14 +125,14 @@ def render(contest, rows):
                 r = row.results[(p.name, d)]
                 ran = _ran(r)
                 out.append(f'<tr><td>{escape(p.name)}</td><td>{escape(d)}</td>'
-                           f'<td class="cell {kind(r)}">{r.points}</td><td>{escape(r.verdict)}</td>'
-                           f'<td>{f"{r.run.cpu:.3f} s" if ran else ""}</td>'
+                           f'<td class="cell {kind(r)}">{points_text(r)}</td><td>{escape(r.verdict)}</td>'
+                           f'<td>{f"{r.run.cpu:.3f} s" if ran else ""}'
+                           f'{f" (rulat de doua ori; celalalt {r.other_cpu:.3f} s)" if ran and r.tries == 2 else ""}</td>'
                            f'<td>{f"{r.run.memory_kb / 1024:.1f} MB" if ran else ""}</td></tr>')
         out += ['</table></div>', '</section>']
     out += ['</body>', '</html>', '']
     return "\n".join(out)
 
 
-def write(path, contest, rows):
-    with open(path, "w", encoding="utf-8") as f:
-        f.write(render(contest, rows))
+def write(path, contest, rows, show_command):
+    write_atomically(path, render(contest, rows, show_command).encode("utf-8"))

@@ -1,17 +1,46 @@
 """What the organiser sees: progress while grading, then the table, the CSV and
-each contestant's score files."""
+each contestant's score files.
+
+Every file is written whole beside its place and then renamed into it: an
+interrupted grading leaves the last complete one's files as they were."""
 
 import csv
+import io
 import os
 import sys
 import time
 from dataclasses import dataclass
 
 
+def write_atomically(path, data):
+    """path holds data, or what it held before; never a part of either."""
+    folder = os.path.dirname(os.path.abspath(path))
+    os.makedirs(folder, exist_ok=True)
+    part = os.path.join(folder, f".{os.path.basename(path)}.{os.getpid()}.part")
+    try:
+        with open(part, "wb") as f:
+            f.write(data)
+            f.flush()
+            os.fsync(f.fileno())
+        os.replace(part, path)
+    except BaseException:
+        if os.path.exists(part):
+            os.unlink(part)
+        raise
+
+
+def points_text(result):
+    """A test's points, or "--" for a test not graded."""
+    return "--" if result.points is None else str(result.points)
+
+
 def run_note(result):
     """The run's measurements, shown beside its verdict."""
     run = result.run
-    return f"{run.cpu:.3f} s, {run.memory_kb / 1024:.1f} MB"
+    note = f"{run.cpu:.3f} s, {run.memory_kb / 1024:.1f} MB"
+    if result.tries == 2:
+        note += f"; run twice near the time limit, the faster counted (the other {result.other_cpu:.3f} s)"
+    return note
 
 
 @dataclass
@@ -27,7 +56,7 @@ def ranked(contest, contestants, results):
     rows = []
     for c in contestants:
         own = {(p.name, d): results[(c.name, p.name, d)] for p in contest.problems for d in p.tests}
-        sums = {p.name: sum(own[(p.name, d)].points for d in p.tests) for p in contest.problems}
+        sums = {p.name: sum(own[(p.name, d)].points or 0 for d in p.tests) for p in contest.problems}
         rows.append(Row(c.name, own, sums, sum(sums.values())))
     rows.sort(key=lambda row: (-row.total, row.name))
     return rows
@@ -57,13 +86,18 @@ class Progress:
         self.start = time.monotonic()
         self.points = {name: {} for name in self.names}
         self.next_line = 0  # the first contestant whose line is not out yet
+        self.done_before = 0
+
+    def start_work(self, to_do):
+        """From here on the time left is told from the work done, not from what the store held."""
+        self.start, self.done_before = time.monotonic(), self.done
 
     def __call__(self, name, problem, d, result):
         self.done += 1
-        self.points[name][(problem, d)] = result.points
+        self.points[name][(problem, d)] = points_text(result)
         if self.live:
             elapsed = time.monotonic() - self.start
-            left = elapsed / self.done * (self.total - self.done)
+            left = elapsed / max(1, self.done - self.done_before) * (self.total - self.done)
             self.stream.write(f"\r\033[K[{self.done}/{self.total}] {name}, about {left:.0f} s left")
             self.stream.flush()
             return
@@ -71,7 +105,8 @@ class Progress:
             own = self.points[self.names[self.next_line]]
             if len(own) < self.per_contestant:
                 break
-            line = _points_line(self.contest, lambda p, d: own[(p, d)], sum(own.values()))
+            line = _points_line(self.contest, lambda p, d: own[(p, d)],
+                                sum(int(v) for v in own.values() if v != "--"))
             print(f"{self.names[self.next_line]}: {line}", file=self.stream, flush=True)
             self.next_line += 1
 
@@ -87,7 +122,7 @@ def print_table(contest, rows, with_verdicts, out=sys.stdout):
         tests = contest.problems[0].tests
         print(f"{'Contestant':<{width}}  " + "  ".join(f"T{d}" for d in tests) + "  Total", file=out)
         for row in rows:
-            print(f"{row.name:<{width}}  " + "  ".join(f"{row.results[('medii', d)].points:>2}" for d in tests)
+            print(f"{row.name:<{width}}  " + "  ".join(f"{points_text(row.results[('medii', d)]):>2}" for d in tests)
                   + f"  {row.total:>5}", file=out)
             if with_verdicts:
                 for d in tests:
@@ -100,7 +135,7 @@ def print_table(contest, rows, with_verdicts, out=sys.stdout):
           file=out)
     print(f"{'Contestant':<{width}}  " + "  ".join(groups) + "  Total", file=out)
     for row in rows:
-        cells = [" ".join(f"{row.results[(p.name, d)].points:>2}" for d in p.tests) + f"  {row.sums[p.name]:>3}"
+        cells = [" ".join(f"{points_text(row.results[(p.name, d)]):>2}" for d in p.tests) + f"  {row.sums[p.name]:>3}"
                  for p in contest.problems]
         print(f"{row.name:<{width}}  " + "  ".join(cells) + f"  {row.total:>5}", file=out)
         if with_verdicts:
@@ -113,36 +148,38 @@ def print_table(contest, rows, with_verdicts, out=sys.stdout):
 def write_csv(path, contest, rows):
     """One row per contestant: the name, the points, each problem's total (when
     there are several), the grand total in `total`, then per test the
-    checker's verdict, the run's classification, CPU seconds and peak memory."""
-    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    checker's verdict, the run's classification, CPU seconds, peak memory and
+    how many times it ran (2: near the time limit, the faster counted). A test
+    not graded has no points."""
     cells = [(p, d) for p in contest.problems for d in p.tests]
     label = (lambda p: "") if contest.single else (lambda p: p.name + " ")
     header = ["contestant"] + [f"{label(p)}test {d}" for p, d in cells]
     if not contest.single:
         header += [f"{p.name} total" for p in contest.problems]
     header += ["total"]
-    for what in ("verdict", "run", "seconds", "memory KB"):
+    for what in ("verdict", "run", "seconds", "memory KB", "runs"):
         header += [f"{label(p)}{what} {d}" for p, d in cells]
-    with open(path, "w", newline="") as f:
-        out = csv.writer(f)
-        out.writerow(header)
-        for row in rows:
-            got = [row.results[(p.name, d)] for p, d in cells]
-            line = [row.name] + [r.points for r in got]
-            if not contest.single:
-                line += [row.sums[p.name] for p in contest.problems]
-            line += [row.total] + [r.verdict for r in got] + [r.run.verdict for r in got]
-            line += [f"{r.run.cpu:.3f}" for r in got] + [r.run.memory_kb for r in got]
-            out.writerow(line)
+    text = io.StringIO(newline="")
+    out = csv.writer(text)
+    out.writerow(header)
+    for row in rows:
+        got = [row.results[(p.name, d)] for p, d in cells]
+        line = [row.name] + ["" if r.points is None else r.points for r in got]
+        if not contest.single:
+            line += [row.sums[p.name] for p in contest.problems]
+        line += [row.total] + [r.verdict for r in got] + [r.run.verdict for r in got]
+        line += [f"{r.run.cpu:.3f}" for r in got] + [r.run.memory_kb for r in got] + [r.tries for r in got]
+        out.writerow(line)
+    write_atomically(path, text.getvalue().encode())
 
 
-def write_score_files(results_dir, contest, rows):
+def score_files(contest, rows):
     """Each contestant's PUNCTAJ.TXT (per problem, in a folder of its name, when
     there are several): a line of points per test, in test order, as the
-    checker appends them."""
+    checker appends them; "--" for a test not graded. {path in the results: bytes}"""
+    files = {}
     for row in rows:
         for p in contest.problems:
-            folder = os.path.join(results_dir, row.name, *(() if contest.single else (p.name,)))
-            os.makedirs(folder, exist_ok=True)
-            with open(os.path.join(folder, "PUNCTAJ.TXT"), "wb") as f:
-                f.write(b"".join(str(row.results[(p.name, d)].points).encode() + b"\r\n" for d in p.tests))
+            path = os.path.join(row.name, *(() if contest.single else (p.name,)), "PUNCTAJ.TXT")
+            files[path] = b"".join(points_text(row.results[(p.name, d)]).encode() + b"\r\n" for d in p.tests)
+    return files

@@ -47,6 +47,14 @@ class SandboxUnavailable(Exception):
     pass
 
 
+# What stopped a run. JUDGE_ERROR is the grader's own fault, never the
+# program's: a sandbox that did not start, or that ended without a report.
+OK, TIME_LIMIT, MEMORY_LIMIT, OUTPUT_LIMIT, CRASHED = "ok", "time limit", "memory limit", "output limit", "crashed"
+JUDGE_ERROR = "judge error"
+# sandbox_init's status for a fault of its own.
+OWN_FAULT_STATUS = 2
+
+
 @dataclass(frozen=True)
 class Limits:
     time: float = 1.0        # CPU seconds, over all the run's processes
@@ -63,8 +71,8 @@ class Limits:
 
 @dataclass
 class Run:
-    verdict: str              # "ok", "time limit", "memory limit", "output limit", "crashed"
-    detail: str = ""          # for a crash: "exit status 3", "signal 11"
+    verdict: str              # OK, TIME_LIMIT, MEMORY_LIMIT, OUTPUT_LIMIT, CRASHED or JUDGE_ERROR
+    detail: str = ""          # for a crash: "exit status 3", "signal 11"; for a judge error, why
     cpu: float = 0.0          # seconds
     wall: float = 0.0         # seconds
     memory_kb: int = 0        # peak resident memory
@@ -135,14 +143,19 @@ class _Server:
             os.close(init)
             theirs.close()
 
+        self.is_ready = False
+
     def ready(self):
         """Whether the sandbox says it is clean and waits for a run."""
+        if self.is_ready:
+            return True
         if not select.select([self.socket], [], [], READY_SECONDS)[0]:
             return False
         try:
-            return self.socket.recv(1) == b"r"
+            self.is_ready = self.socket.recv(1) == b"r"
         except OSError:
             return False
+        return self.is_ready
 
     def stop(self):
         try:
@@ -165,6 +178,12 @@ _servers = {}
 
 def _drop_server(key):
     _servers.pop(key).stop()
+
+
+def stop_servers():
+    """Ends every sandbox of this process, and the runs in them."""
+    for key in list(_servers):
+        _drop_server(key)
 
 
 class Sandbox:
@@ -318,13 +337,15 @@ class Sandbox:
                 server = _servers[key] = _Server(self, slot, room)
             if server.ready():
                 try:
+                    server.is_ready = False
                     socket.send_fds(server.socket, [payload], fds)
                     break
                 except OSError:
                     pass
             _drop_server(key)  # it could not be made clean, or did not start
             if attempt == 2:
-                return classify("", limits, server.why())
+                why = server.why()
+                return Run(JUDGE_ERROR, "the sandbox did not start" + (f" ({why})" if why else ""))
         os.close(report_write)
         opened.remove(report_write)
         report, deadline = b"", time.monotonic() + limits.wall + GRACE_SECONDS
@@ -337,7 +358,13 @@ class Sandbox:
             if not chunk:
                 break
             report += chunk
-        return classify(report.decode("ascii", "replace"), limits, "" if report else server.why())
+        if not report and not server.ready():
+            why = server.why()
+            _drop_server(key)
+            return Run(JUDGE_ERROR, "the sandbox ended during the run" + (f" ({why})" if why else ""))
+        # A sandbox still ready for the next run without a report of this one: the
+        # run killed its tracer, and classify() says so.
+        return classify(report.decode("ascii", "replace"), limits)
 
     def _execute(self, command, cwd, opened, report_read, report_write, limits, slot):
         """Runs sandbox_init itself, unconfined, for one run; the Run it reports."""
@@ -356,20 +383,30 @@ class Sandbox:
             os.killpg(process.pid, signal.SIGKILL)
             process.communicate()
             return _killed_late(limits)
+        except BaseException:  # the grader is stopping: the run ends with it
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            raise
         report = b""
         while chunk := os.read(report_read, 4096):
             report += chunk
+        if process.returncode == OWN_FAULT_STATUS and b"end=" not in report:
+            why = (report or errors).decode("latin-1").strip().splitlines()
+            return Run(JUDGE_ERROR, why[-1].removeprefix("fault ") if why else "sandbox_init failed")
         return classify(report.decode("ascii", "replace"), limits, errors.decode("latin-1"))
 
 
 def _killed_late(limits):
     """A run that the grader killed, its own limits past by the grace: its
     measurements are lost with its tracer, and its wall time was at least this."""
-    return Run("time limit", "killed by the grader", wall=limits.wall + GRACE_SECONDS)
+    return Run(TIME_LIMIT, "killed by the grader", wall=limits.wall + GRACE_SECONDS)
 
 
 def classify(report, limits, errors=""):
     """The Run that sandbox_init's report line describes."""
+    for line in report.splitlines():
+        if line.startswith("fault "):
+            return Run(JUDGE_ERROR, "sandbox_init: " + line[len("fault "):])
     fields, collected = {}, {}
     for item in report.split():
         key, _, value = item.partition("=")
@@ -380,21 +417,22 @@ def classify(report, limits, errors=""):
             fields[key] = value
     if "end" not in fields:
         why = errors.strip().splitlines()
-        return Run("crashed", "the sandbox ended without a report" + (f" ({why[-1]})" if why else ""),
+        # sandbox_init reports whatever the program does, unless the run killed it.
+        return Run(CRASHED, "its tracer was killed, without a report" + (f" ({why[-1]})" if why else ""),
                    collected=collected)
     signaled = fields["end"] == "signaled"
     code = int(fields["code"])
     cpu = int(fields["cpu_ms"]) / 1000
-    run = Run("ok", "", cpu, int(fields["wall_ms"]) / 1000, int(fields["memory_kb"]), collected)
+    run = Run(OK, "", cpu, int(fields["wall_ms"]) / 1000, int(fields["memory_kb"]), collected)
     killed = fields["killed"]
     ended_badly = signaled or code != 0
     if killed in ("cpu", "wall") or cpu > limits.time or (signaled and code == signal.SIGXCPU):
-        run.verdict = "time limit"
+        run.verdict = TIME_LIMIT
     elif killed == "memory" or (fields["refused"] == "1" and ended_badly):
-        run.verdict = "memory limit"
+        run.verdict = MEMORY_LIMIT
     elif (signaled and code == signal.SIGXFSZ) or "large" in collected.values():
-        run.verdict = "output limit"
+        run.verdict = OUTPUT_LIMIT
     elif ended_badly:
-        run.verdict = "crashed"
+        run.verdict = CRASHED
         run.detail = f"signal {code}" if signaled else f"exit status {code}"
     return run

@@ -1,0 +1,132 @@
+"""The grader's parallel slots: one worker process per slot, for its life.
+
+Each worker owns one slot (and so, as root, one sandbox user), takes one task
+at a time from the grader's main process and hands back what it found; it
+never writes the results. Processes, not threads: the grader's own work for a
+run (starting processes, copying files, digests) then runs on every core.
+
+A worker dies with the grader. Told to stop (SIGTERM), it ends its sandboxes
+and the run in progress and removes its temporary files; Ctrl-C at the
+terminal reaches it too, and it leaves that to the main process.
+"""
+
+import ctypes
+import multiprocessing
+import os
+import signal
+import tempfile
+from multiprocessing.connection import wait
+
+from . import sandbox
+
+# Seconds a stopping worker gets to end its runs before it is killed.
+STOP_SECONDS = 10
+# The signals that stop a grading.
+STOP_SIGNALS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
+
+
+class _Stop(BaseException):
+    """Raised in a worker told to stop, so that its `with` blocks clean up."""
+
+
+def _stop(signum, frame):
+    raise _Stop()
+
+
+def _worker(connection, slot, scratch, grader):
+    ctypes.CDLL(None, use_errno=True).prctl(sandbox.PR_SET_PDEATHSIG, signal.SIGKILL)
+    if os.getppid() != grader:
+        os._exit(1)
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    signal.signal(signal.SIGHUP, signal.SIG_IGN)
+    signal.signal(signal.SIGTERM, _stop)
+    signal.pthread_sigmask(signal.SIG_UNBLOCK, STOP_SIGNALS)  # blocked by the grader while it started this one
+    tempfile.tempdir = scratch  # every temporary file of the worker's, removed with the grading's
+    try:
+        while True:
+            work, args = connection.recv()
+            connection.send(work(*args, slot))
+    except (_Stop, EOFError, OSError):
+        pass
+    finally:
+        while True:  # a second SIGTERM may come before the first is dealt with
+            try:
+                signal.pthread_sigmask(signal.SIG_BLOCK, {signal.SIGTERM})
+                break
+            except _Stop:
+                pass
+        sandbox.stop_servers()
+        os._exit(0)
+
+
+class Slots:
+    """jobs workers; run() hands out tasks as slots come free."""
+
+    def __init__(self, jobs, scratch):
+        context = multiprocessing.get_context("spawn")
+        self.workers = []
+        # A signal that stops the grading is held until each worker can take it.
+        held = signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
+        try:
+            for slot in range(jobs):
+                ours, theirs = context.Pipe()
+                process = context.Process(target=_worker, args=(theirs, slot, scratch, os.getpid()), daemon=True)
+                process.start()
+                theirs.close()
+                self.workers.append((process, ours))
+        finally:
+            signal.pthread_sigmask(signal.SIG_SETMASK, held)
+
+    def run(self, next_task, done, stopping, wakeup):
+        """Hands out tasks until none is left and none is running.
+
+        next_task(idle_slots) gives (slot, task) for one of the idle slots, or
+        None while none fits; task.work is (function, args), called in the
+        worker as function(*args, slot). done(slot, task, result) is called in this
+        process as each ends, and may make further tasks. stopping() says that
+        the grading is to stop: then no task is handed out or taken back, and
+        run() returns False. wakeup is a descriptor that a signal makes
+        readable.
+        """
+        idle = set(range(len(self.workers)))
+        busy = {}
+        while True:
+            if stopping():
+                return False
+            while idle:
+                chosen = next_task(idle)
+                if chosen is None:
+                    break
+                slot, task = chosen
+                idle.discard(slot)
+                busy[slot] = task
+                self.workers[slot][1].send(task.work)
+            if not busy:
+                return True
+            by_connection = {self.workers[slot][1]: slot for slot in busy}
+            ready = wait(list(by_connection) + [self.workers[slot][0].sentinel for slot in busy] + [wakeup])
+            for item in ready:
+                slot = by_connection.get(item)
+                if slot is None or stopping():
+                    continue
+                result = item.recv()
+                task = busy.pop(slot)
+                idle.add(slot)
+                done(slot, task, result)
+            for slot in list(busy):
+                if not self.workers[slot][0].is_alive() and not self.workers[slot][1].poll():
+                    raise RuntimeError(f"the grader's worker for slot {slot} ended")
+
+    def close(self, stop=True):
+        """Ends every worker and waits for it: at once, with its sandboxes and
+        the run in progress (stop), or as it finishes its task."""
+        for process, connection in self.workers:
+            connection.close()
+            if stop and process.is_alive():
+                process.terminate()
+        for process, _ in self.workers:
+            process.join(STOP_SECONDS)
+            if process.is_alive():
+                process.kill()
+                process.join()
+        self.workers = []

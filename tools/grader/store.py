@@ -1,0 +1,201 @@
+"""The results store: one SQLite database in the results folder.
+
+Every result is kept under a key made of what decides it, so that a later
+grading finds it again while those things are unchanged and does again only
+what changed:
+
+  compiles  the source's bytes, its language, the compiler and its flags
+  runs      the program's bytes, the test's input, the limits, how it is run
+  checks    the run's answer, the checker's build, the test's input and reference
+
+File contents (answers, inputs, references, compiler messages) are kept once
+each, by their SHA-256, compressed where that makes them smaller. Compiled
+programs are files of their own beside the database, named by their digest.
+
+A row whose verdict is a judge error is kept to be shown, and done again by
+the next grading. `standing` holds the cells of the last complete grading,
+for `evalueaza show`. Only the grader's main process writes; each finished
+compile, run or check is committed as it ends (WAL, synchronous FULL: a power
+cut loses nothing that was committed).
+"""
+
+import fcntl
+import hashlib
+import os
+import sqlite3
+import time
+import zlib
+from dataclasses import dataclass
+
+SCHEMA_VERSION = 1
+FOLDER = ".evalueaza"
+
+SCHEMA = """
+CREATE TABLE blobs (sha TEXT PRIMARY KEY, size INTEGER NOT NULL, packed INTEGER NOT NULL, data BLOB NOT NULL);
+CREATE TABLE compiles (key TEXT PRIMARY KEY, verdict TEXT NOT NULL, detail TEXT NOT NULL,
+                       messages TEXT, program TEXT, at REAL NOT NULL);
+CREATE TABLE runs (key TEXT PRIMARY KEY, verdict TEXT NOT NULL, detail TEXT NOT NULL, cpu REAL NOT NULL,
+                   wall REAL NOT NULL, memory_kb INTEGER NOT NULL, answer TEXT, answer_state TEXT NOT NULL,
+                   tries INTEGER NOT NULL, other_cpu REAL, at REAL NOT NULL);
+CREATE TABLE checks (key TEXT NOT NULL, answer TEXT NOT NULL, answer_state TEXT NOT NULL, points INTEGER,
+                     message TEXT NOT NULL, at REAL NOT NULL, PRIMARY KEY (key, answer, answer_state));
+CREATE TABLE standing (name TEXT NOT NULL, problem TEXT NOT NULL, test TEXT NOT NULL, compile TEXT, run TEXT,
+                       check_key TEXT, input TEXT NOT NULL, reference TEXT NOT NULL, input_name TEXT NOT NULL,
+                       output_name TEXT NOT NULL, entry TEXT NOT NULL, PRIMARY KEY (name, problem, test));
+CREATE TABLE report_folders (name TEXT PRIMARY KEY);
+"""
+
+
+class StoreError(Exception):
+    """The store cannot be used: one line for the organiser."""
+
+
+def digest(*parts):
+    """The SHA-256 of parts, each a str, bytes or number, kept apart."""
+    h = hashlib.sha256()
+    for part in parts:
+        data = part if isinstance(part, bytes) else str(part).encode()
+        h.update(str(len(data)).encode() + b":" + data)
+    return h.hexdigest()
+
+
+def file_digest(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        while chunk := f.read(1 << 20):
+            h.update(chunk)
+    return h.hexdigest()
+
+
+@dataclass(frozen=True)
+class Packed:
+    """A file's bytes as the store keeps them, made where they are read (a
+    worker), so that the one writer only inserts them."""
+    sha: str
+    size: int
+    packed: bool
+    data: bytes
+
+    @staticmethod
+    def of(data):
+        squeezed = zlib.compress(data, 6) if len(data) > 64 else data
+        smaller = len(squeezed) < len(data)
+        return Packed(hashlib.sha256(data).hexdigest(), len(data), smaller, squeezed if smaller else data)
+
+
+class Store:
+    """The store of a results folder: made by a grading, which holds it alone
+    (create=True), or only read (create=False)."""
+
+    def __init__(self, results_dir, create=True):
+        self.folder = os.path.join(results_dir, FOLDER)
+        self.programs = os.path.join(self.folder, "programe")
+        path = os.path.join(self.folder, "rezultate.db")
+        self._lock = None
+        if not create:
+            if not os.path.isfile(path):
+                raise StoreError(f"no grading has been kept in {results_dir} (no {path})")
+            self._connect(path, results_dir)
+            return
+        try:
+            os.makedirs(self.programs, exist_ok=True)
+            self._lock = open(os.path.join(self.folder, "lock"), "w")
+        except OSError as error:
+            raise StoreError(f"cannot make the results store in {results_dir}: {error.strerror}") from None
+        try:
+            fcntl.flock(self._lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except BlockingIOError:
+            raise StoreError(f"another evalueaza is grading into {results_dir}: wait for it to end") from None
+        self._connect(path, results_dir)
+
+    def _connect(self, path, results_dir):
+        try:
+            self.db = sqlite3.connect(path, isolation_level=None)
+            self.db.execute("PRAGMA journal_mode=WAL")
+            self.db.execute("PRAGMA synchronous=FULL")
+            version = self.db.execute("PRAGMA user_version").fetchone()[0]
+            if version == 0 and not self.db.execute("SELECT 1 FROM sqlite_master").fetchone():
+                self.db.executescript("BEGIN;" + SCHEMA + f"PRAGMA user_version={SCHEMA_VERSION}; COMMIT;")
+            elif version != SCHEMA_VERSION:
+                raise StoreError(f"{path} was made by another version of evalueaza: "
+                                 "grade into another --results folder")
+        except sqlite3.DatabaseError as error:
+            raise StoreError(f"the results store {path} cannot be read ({error}): "
+                             "grade into another --results folder") from None
+
+    def close(self):
+        self.db.close()
+        if self._lock is not None:
+            self._lock.close()
+
+    # Reading.
+
+    def compile(self, key):
+        return self.db.execute("SELECT verdict, detail, messages, program FROM compiles WHERE key=?",
+                               (key,)).fetchone()
+
+    def run(self, key):
+        return self.db.execute("SELECT verdict, detail, cpu, wall, memory_kb, answer, answer_state, tries, "
+                               "other_cpu FROM runs WHERE key=?", (key,)).fetchone()
+
+    def check(self, key, answer, state):
+        return self.db.execute("SELECT points, message FROM checks WHERE key=? AND answer=? AND answer_state=?",
+                               (key, answer or "", state)).fetchone()
+
+    def blob(self, sha):
+        row = self.db.execute("SELECT packed, data FROM blobs WHERE sha=?", (sha,)).fetchone()
+        if row is None:
+            return None
+        return zlib.decompress(row[1]) if row[0] else bytes(row[1])
+
+    def has_blob(self, sha):
+        return self.db.execute("SELECT 1 FROM blobs WHERE sha=?", (sha,)).fetchone() is not None
+
+    def program_path(self, sha):
+        return os.path.join(self.programs, sha)
+
+    # Writing: each call one transaction, committed before it returns.
+
+    def _blobs(self, blobs):
+        self.db.executemany("INSERT OR IGNORE INTO blobs VALUES (?, ?, ?, ?)",
+                            [(b.sha, b.size, int(b.packed), b.data) for b in blobs if b is not None])
+
+    def put(self, compiles=(), runs=(), checks=(), blobs=()):
+        """Rows finished together, in one commit."""
+        with self.db:
+            self.db.execute("BEGIN")
+            self._blobs(blobs)
+            now = time.time()
+            self.db.executemany("INSERT OR REPLACE INTO compiles VALUES (?, ?, ?, ?, ?, ?)",
+                                [row + (now,) for row in compiles])
+            self.db.executemany("INSERT OR REPLACE INTO runs VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                [row + (now,) for row in runs])
+            self.db.executemany("INSERT OR REPLACE INTO checks VALUES (?, ?, ?, ?, ?, ?)",
+                                [(key, answer or "", state, points, message, now)
+                                 for key, answer, state, points, message in checks])
+
+    def set_standing(self, rows, blobs):
+        """The cells of a grading just completed, in place of the last one's."""
+        with self.db:
+            self.db.execute("BEGIN")
+            self._blobs(blobs)
+            self.db.execute("DELETE FROM standing")
+            self.db.executemany("INSERT INTO standing VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
+
+    def standing(self, name, problem, test):
+        return self.db.execute("SELECT compile, run, check_key, input, reference, input_name, output_name, entry "
+                               "FROM standing WHERE name=? AND problem=? AND test=?",
+                               (name, problem, test)).fetchone()
+
+    def standing_problems(self, name):
+        return [row[0] for row in self.db.execute(
+            "SELECT DISTINCT problem FROM standing WHERE name=? ORDER BY problem", (name,))]
+
+    def report_folders(self):
+        return {row[0] for row in self.db.execute("SELECT name FROM report_folders")}
+
+    def set_report_folders(self, names):
+        with self.db:
+            self.db.execute("BEGIN")
+            self.db.execute("DELETE FROM report_folders")
+            self.db.executemany("INSERT INTO report_folders VALUES (?)", [(n,) for n in names])
