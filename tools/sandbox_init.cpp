@@ -236,6 +236,10 @@ void redirect(int fd, const char* path, int flags) {
 // In the child: the limits, the standard streams, nothing else open, then the
 // program, under the tracer.
 [[noreturn]] void start_program(const limits& l, long processes_before) {
+  // The report stays open for a fault until the program starts, and closes then:
+  // away from the descriptors about to be set, before the limit on their number.
+  fault_fd = fcntl(l.report_fd, F_DUPFD_CLOEXEC, 10);
+  if (fault_fd < 0) die("report");
   rlim_t memory = static_cast<rlim_t>(l.memory), cpu_s = static_cast<rlim_t>((l.cpu_ms + 999) / 1000);
   if (l.memory > 0) {
     set_limit(RLIMIT_AS, memory, memory);
@@ -263,11 +267,9 @@ void redirect(int fd, const char* path, int flags) {
     bool script = pread(3, start, 2, 0) == 2 && start[0] == '#' && start[1] == '!';
     if (!script) fcntl(3, F_SETFD, FD_CLOEXEC);
   }
-  // The report stays open for a fault until the program starts, and closes then.
-  int fault = l.program_fd >= 0 ? 4 : 3;
-  if (dup2(l.report_fd, fault) < 0 || fcntl(fault, F_SETFD, FD_CLOEXEC) != 0) die("dup2");
-  fault_fd = fault;
-  syscall(SYS_close_range, static_cast<unsigned>(fault + 1), ~0U, 0U);
+  unsigned first = l.program_fd >= 0 ? 4U : 3U, fault = static_cast<unsigned>(fault_fd);
+  syscall(SYS_close_range, first, fault - 1, 0U);
+  syscall(SYS_close_range, fault + 1, ~0U, 0U);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) die("ptrace");
   raise(SIGSTOP);  // the tracer sets its options here
   install_filter();

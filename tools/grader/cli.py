@@ -154,6 +154,7 @@ def grade(args, kit_bin):
         signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)  # the reports are written whole
         rows = report.ranked(contest, contestants, state.results)
         store.set_standing(*state.standing())
+        store.again_done()
         _write_reports(args, contest, contestants, rows, state, store)
         report.print_table(contest, rows, args.verdicts)
         not_graded = [r for r in state.results.values() if not r.graded]

@@ -247,11 +247,15 @@ class Grading:
         self.waiting = {}           # task key -> cells waiting for it
         self.results = {}           # (name, problem, d) -> Result
         self.fresh = set()          # (kind, key) of what this grading stored
+        if again is not None:
+            self.again_since = store.again_since(" ".join(sorted(again)) or "*")
         self.run_count = 0          # runs done by this grading
 
-    def _again(self, name, kind, key):
-        """Whether a stored result is to be done again for this contestant."""
-        return self.again is not None and (not self.again or name in self.again) and (kind, key) not in self.fresh
+    def _again(self, name, kind, key, row):
+        """Whether a stored result is to be done again for this contestant: not
+        when this grading (or the one --again it goes on from) stored it."""
+        return (self.again is not None and (not self.again or name in self.again) and (kind, key) not in self.fresh
+                and row[-1] < self.again_since)
 
     # Keys.
 
@@ -317,7 +321,7 @@ class Grading:
 
     def _to_compile(self, key, path, cells):
         row = self.store.compile(key)
-        again = any(self._again(cell.name, "compile", key) for cell in cells)
+        again = row is not None and any(self._again(cell.name, "compile", key, row) for cell in cells)
         usable = row is not None and (row[0] != OK or os.path.isfile(self.store.program_path(row[3])))
         if usable and (("compile", key) in self.fresh or (not again and row[0] != JUDGE_ERROR)):
             self._compiled(cells, row[0], row[3])
@@ -337,7 +341,7 @@ class Grading:
         cell.run_key = self._run_key(cell)
         row = self.store.run(cell.run_key)
         if ("run", cell.run_key) not in self.fresh and (
-                row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key)):
+                row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key, row)):
             p = cell.problem
             self._wait("run", cell.run_key, cell, (run_and_check, (
                 self.sandbox, self.kit_bin, p, cell.d, cell.name, cell.program_path, self.limits,
@@ -352,7 +356,7 @@ class Grading:
         key = (self.check_keys[cell.problem.name, cell.d], cell.answer, cell.state)
         row = self.store.check(*key)
         if row is not None and (("check", key) in self.fresh or (
-                row[0] is not None and not self._again(cell.name, "check", key))):
+                row[0] is not None and not self._again(cell.name, "check", key, row))):
             return self._resolve_from_store(cell)
         answer = self.store.blob(cell.answer) if cell.answer else None
         self._wait("check", key, cell, (check_stored, (self.kit_bin, cell.problem, cell.d, cell.name, answer,
@@ -448,14 +452,14 @@ class Grading:
         row = store.run(cell.run_key)
         if row is None or row[0] == JUDGE_ERROR:
             return _not_graded(row[1] if row else "not run")
-        verdict, detail, cpu, wall, memory_kb, answer, state, tries, other = row
+        verdict, detail, cpu, wall, memory_kb, answer, state, tries, other, _ = row
         run = Run(verdict, detail, cpu, wall, memory_kb, {cell.problem.output: state})
         if verdict != OK:
             return Result(0, run.describe(), run, tries, other)
         check_row = store.check(self.check_keys[cell.problem.name, cell.d], answer, state)
         if check_row is None or check_row[0] is None:
             return _not_graded(check_row[1] if check_row else "not checked")
-        points, message = check_row
+        points, message, _ = check_row
         if state in ("link", "special"):
             message += f" ({cell.problem.output} was not a regular file of the run)"
         return Result(points, message, run, tries, other)
@@ -518,7 +522,7 @@ def shown(store, name, problem, test, row):
         if run is None or run[0] == JUDGE_ERROR:
             out.append("verdict: not graded" + (f" ({run[1]})" if run else ""))
         else:
-            verdict, detail, cpu, wall, memory_kb, answer_sha, state, tries, other = run
+            verdict, detail, cpu, wall, memory_kb, answer_sha, state, tries, other, _ = run
             checked = store.check(check_key, answer_sha, state) if verdict == OK else None
             if verdict != OK:
                 out.append(f"verdict: {verdict}" + (f": {detail}" if detail else ""))

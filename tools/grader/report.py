@@ -39,7 +39,7 @@ def run_note(result):
     run = result.run
     note = f"{run.cpu:.3f} s, {run.memory_kb / 1024:.1f} MB"
     if result.tries == 2:
-        note += f"; run twice near the time limit, the faster counted (the other {result.other_cpu:.3f} s)"
+        note += f"; run twice near the time limit, the faster counted, the other {result.other_cpu:.3f} s"
     return note
 
 

@@ -13,7 +13,8 @@ each, by their SHA-256, compressed where that makes them smaller. Compiled
 programs are files of their own beside the database, named by their digest.
 
 A row whose verdict is a judge error is kept to be shown, and done again by
-the next grading. `standing` holds the cells of the last complete grading,
+the next grading. `again` remembers a grading --again that has not completed:
+the same command goes on from it, taking what it stored. `standing` holds the cells of the last complete grading,
 for `evalueaza show`. Only the grader's main process writes; each finished
 compile, run or check is committed as it ends (WAL, synchronous FULL: a power
 cut loses nothing that was committed).
@@ -43,6 +44,7 @@ CREATE TABLE standing (name TEXT NOT NULL, problem TEXT NOT NULL, test TEXT NOT 
                        check_key TEXT, input TEXT NOT NULL, reference TEXT NOT NULL, input_name TEXT NOT NULL,
                        output_name TEXT NOT NULL, entry TEXT NOT NULL, PRIMARY KEY (name, problem, test));
 CREATE TABLE report_folders (name TEXT PRIMARY KEY);
+CREATE TABLE again (what TEXT PRIMARY KEY, since REAL NOT NULL);
 """
 
 
@@ -131,15 +133,15 @@ class Store:
     # Reading.
 
     def compile(self, key):
-        return self.db.execute("SELECT verdict, detail, messages, program FROM compiles WHERE key=?",
+        return self.db.execute("SELECT verdict, detail, messages, program, at FROM compiles WHERE key=?",
                                (key,)).fetchone()
 
     def run(self, key):
         return self.db.execute("SELECT verdict, detail, cpu, wall, memory_kb, answer, answer_state, tries, "
-                               "other_cpu FROM runs WHERE key=?", (key,)).fetchone()
+                               "other_cpu, at FROM runs WHERE key=?", (key,)).fetchone()
 
     def check(self, key, answer, state):
-        return self.db.execute("SELECT points, message FROM checks WHERE key=? AND answer=? AND answer_state=?",
+        return self.db.execute("SELECT points, message, at FROM checks WHERE key=? AND answer=? AND answer_state=?",
                                (key, answer or "", state)).fetchone()
 
     def blob(self, sha):
@@ -190,6 +192,23 @@ class Store:
     def standing_problems(self, name):
         return [row[0] for row in self.db.execute(
             "SELECT DISTINCT problem FROM standing WHERE name=? ORDER BY problem", (name,))]
+
+    def again_since(self, what):
+        """When the grading --again of `what` that has not completed started; now if none has."""
+        row = self.db.execute("SELECT since FROM again WHERE what=?", (what,)).fetchone()
+        if row is not None:
+            return row[0]
+        since = time.time()
+        with self.db:
+            self.db.execute("BEGIN")
+            self.db.execute("DELETE FROM again")
+            self.db.execute("INSERT INTO again VALUES (?, ?)", (what, since))
+        return since
+
+    def again_done(self):
+        with self.db:
+            self.db.execute("BEGIN")
+            self.db.execute("DELETE FROM again")
 
     def report_folders(self):
         return {row[0] for row in self.db.execute("SELECT name FROM report_folders")}

@@ -1,0 +1,475 @@
+// tools/evalueaza's results store: a grading stopped part-way leaves the last
+// complete one's files and goes on from where it stopped; a grading again does
+// only what changed; answers are kept; runs near the limit are repeated; and
+// the grader's own faults leave tests not graded, never points.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/contest.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::contest;
+using test::split;
+
+// Every file under the results folder with its bytes, the store's own aside.
+std::map<std::string, std::string> results_files(const test::scratch_dir& dir, const std::string& results) {
+  std::map<std::string, std::string> files;
+  for (auto& entry : fs::recursive_directory_iterator(dir.file(results))) {
+    std::string path = fs::relative(entry.path(), dir.file(results)).string();
+    if (path.rfind(".evalueaza", 0) == 0 || !entry.is_regular_file()) continue;
+    files[path] = dir.read(results + "/" + path);
+  }
+  return files;
+}
+
+// Only the score files: what must equal a fresh grading's (the page and the
+// CSV also hold the measurements).
+std::map<std::string, std::string> score_files(const test::scratch_dir& dir, const std::string& results) {
+  std::map<std::string, std::string> files;
+  for (auto& [path, bytes] : results_files(dir, results))
+    if (path.find("PUNCTAJ.TXT") != std::string::npos) files[path] = bytes;
+  return files;
+}
+
+// The processes whose environment or command line holds `marker`.
+int processes_with(const std::string& marker) {
+  int found = 0;
+  DIR* proc = opendir("/proc");
+  while (dirent* e = readdir(proc)) {
+    if (std::atoi(e->d_name) <= 0 || std::atoi(e->d_name) == getpid()) continue;
+    for (const char* what : {"/cmdline", "/environ"}) {
+      int fd = open((std::string("/proc/") + e->d_name + what).c_str(), O_RDONLY);
+      if (fd < 0) continue;
+      std::string text;
+      char buffer[4096];
+      for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+      close(fd);
+      if (text.find(marker) != std::string::npos) {
+        ++found;
+        break;
+      }
+    }
+  }
+  closedir(proc);
+  return found;
+}
+
+// Waits up to `seconds` for no process to hold marker.
+bool none_left(const std::string& marker, double seconds = 5) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (processes_with(marker) > 0) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The grader in the background, in a process group of its own as a terminal
+// would start it, its standard error in a file.
+struct background {
+  pid_t pid = -1;
+  std::string err_path;
+
+  background(const contest& c, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    err_path = c.dir.file("grader.err");
+    std::vector<std::string> all = {"/usr/bin/env", "KIT_BIN=" + std::string(KIT_BIN_DIR)};
+    all.insert(all.end(), env.begin(), env.end());
+    all.insert(all.end(), {PYTHON3, std::string(KIT_SOURCE_DIR) + "/tools/evalueaza"});
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, c.dir.file("grader.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, c.dir.path().c_str());
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attr, 0);
+    if (posix_spawn(&pid, argv[0], &actions, &attr, argv.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+
+  std::string err() const {
+    std::ifstream in(err_path, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    return all.str();
+  }
+
+  // Waits until standard error holds `text`; false after `seconds`.
+  bool wait_for(const std::string& text, double seconds = 60) const {
+    auto start = std::chrono::steady_clock::now();
+    while (err().find(text) == std::string::npos) {
+      if (seconds_since(start) > seconds) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  int wait() {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+};
+
+// A contest whose re-grading takes a few seconds: spinners that each reach
+// the time limit on both tests, beside the honest ones. Its grader's
+// temporary files go into a folder of the test's own, TMPDIR, whose path
+// also marks every process it starts.
+struct slow_contest : contest {
+  std::string tmp = dir.file("tmp");
+  // The memory limit set, as the sanitized build's tests would add it otherwise.
+  std::vector<std::string> args = {"grade", "teste", "concurenti", "--results", "rez", "--time", "0.2", "-j", "2",
+                                   "--memory", "0"};
+  slow_contest() {
+    fs::create_directories(tmp);
+    evalueaza({"references", "teste"});
+    test::enter_honest(*this);
+    for (int i = 0; i < 6; ++i)  // each a program of its own, not one the store would run once for all
+      solver("spin" + std::to_string(i), "exec /bin/sh -c 'while :; do :; done' " + tmp + " " + std::to_string(i));
+  }
+  test::run_result grade(std::vector<std::string> more = {}) const {
+    std::vector<std::string> all = args;
+    all.insert(all.end(), more.begin(), more.end());
+    return evalueaza(all, {"TMPDIR=" + tmp});
+  }
+  bool tmp_is_empty() const { return fs::is_empty(tmp); }
+};
+
+struct stop_case {
+  const char* label;
+  int signal;
+  bool whole_group;  // as Ctrl-C and a closed terminal do, or to the grader alone
+  int status;        // the grader's exit status
+};
+void PrintTo(const stop_case& s, std::ostream* os) { *os << s.label; }
+
+class Stopped : public ::testing::TestWithParam<stop_case> {};
+
+TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
+  const stop_case& s = GetParam();
+  slow_contest c;
+  auto first = c.grade();
+  ASSERT_EQ(first.status, 0) << first.err;
+  auto before = results_files(c.dir, "rez");
+
+  // Again, stopped once some contestants are graded.
+  std::vector<std::string> again = c.args;
+  again.push_back("--again");
+  background grader(c, again, {"TMPDIR=" + c.tmp});
+  ASSERT_GT(grader.pid, 0);
+  ASSERT_TRUE(grader.wait_for("spin2: ")) << grader.err();
+  kill(s.whole_group ? -grader.pid : grader.pid, s.signal);
+  int status = grader.wait();
+  if (s.signal == SIGKILL) kill(-grader.pid, SIGKILL);  // nothing of its group is left to take it
+  EXPECT_EQ(status, s.status) << grader.err();
+  std::string err = grader.err();
+  EXPECT_EQ(err.find("Traceback"), std::string::npos) << err;
+  if (s.signal != SIGKILL) {
+    auto lines = split(err, '\n');
+    EXPECT_NE(lines.back().find("evalueaza: stopped: "), std::string::npos) << err;
+    EXPECT_NE(lines.back().find("the same command goes on from there"), std::string::npos) << err;
+  }
+  EXPECT_TRUE(none_left(c.tmp)) << processes_with(c.tmp) << " processes left";
+  if (s.signal != SIGKILL) {
+    EXPECT_TRUE(c.tmp_is_empty());
+  }
+  EXPECT_EQ(results_files(c.dir, "rez"), before);
+
+  // The same command completes what is left, and gives a fresh grading's points.
+  auto start = std::chrono::steady_clock::now();
+  auto resumed = c.evalueaza(again, {"TMPDIR=" + c.tmp});
+  double resumed_seconds = seconds_since(start);
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.err.find(" 0 of 16 tests found"), std::string::npos) << resumed.err;
+  EXPECT_TRUE(c.tmp_is_empty());
+  start = std::chrono::steady_clock::now();
+  std::vector<std::string> fresh = c.args;
+  fresh[4] = "fresh";
+  auto new_grading = c.evalueaza(fresh, {"TMPDIR=" + c.tmp});
+  double fresh_seconds = seconds_since(start);
+  EXPECT_EQ(resumed.out, new_grading.out);
+  EXPECT_EQ(resumed.out, first.out);
+  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "fresh"));
+  EXPECT_LT(resumed_seconds, fresh_seconds * 0.85) << resumed.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Gradings, Stopped,
+                         ::testing::Values(stop_case{"CtrlC", SIGINT, true, 130},
+                                           stop_case{"Terminated", SIGTERM, false, 143},
+                                           stop_case{"Killed", SIGKILL, true, 137}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// The "N of M tests found in the results store, K to grade" line: K.
+int to_grade(const std::string& err) {
+  size_t at = err.find(" tests found in the results store, ");
+  if (at == std::string::npos) return -1;
+  return std::stoi(err.substr(at + 35));
+}
+
+TEST(Store, AGradingAgainDoesOnlyWhatChanged) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  test::enter_honest(c);
+  c.solver("gresit", "printf '9 9 9 \\r\\n' > medii.out");
+  std::vector<std::string> args = {"grade", "teste", "concurenti", "--results", "rez"};
+  auto fresh_table = [&](const std::string& folder) {
+    std::vector<std::string> fresh = {"grade", "teste", "concurenti", "--results", folder};
+    auto r = c.evalueaza(fresh);
+    EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, folder));
+    return r.out;
+  };
+  auto r = c.evalueaza(args);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(to_grade(r.err), 6) << r.err;
+
+  auto start = std::chrono::steady_clock::now();
+  r = c.evalueaza(args);
+  EXPECT_LT(seconds_since(start), 1.5);
+  EXPECT_EQ(to_grade(r.err), 0) << r.err;
+
+  // One more contestant: its own two tests.
+  c.solver("tarziu", "printf 'NU\\r\\n' > medii.out  # late");
+  r = c.evalueaza(args);
+  EXPECT_EQ(to_grade(r.err), 2) << r.err;
+  EXPECT_EQ(r.out, fresh_table("f1"));
+
+  // One contestant's program changed: its tests.
+  c.solver("gresit", "read t n < medii.in; [ \"$t\" = 9.5 ] || printf 'NU\\r\\n' > medii.out");
+  r = c.evalueaza(args);
+  EXPECT_EQ(to_grade(r.err), 2) << r.err;
+  EXPECT_NE(r.out.find("gresit       0   5      5"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out, fresh_table("f2"));
+
+  // One test changed, input and reference: that test, for everyone.
+  c.dir.write("teste/6/medii.in", "9.5 10\r\n");
+  c.dir.write("teste/6/6.OK", c.dir.read("teste/1/1.OK"));
+  r = c.evalueaza(args);
+  EXPECT_EQ(to_grade(r.err), 4) << r.err;
+  EXPECT_NE(r.out.find("bun          5   5     10"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("nu           0   5      5"), std::string::npos) << r.out;  // "NU" is right in test 6
+  EXPECT_EQ(r.out, fresh_table("f3"));
+
+  // Other limits: every run.
+  auto raised = args;
+  raised.insert(raised.end(), {"--time", "2"});
+  r = c.evalueaza(raised);
+  EXPECT_EQ(to_grade(r.err), 8) << r.err;
+  r = c.evalueaza(raised);
+  EXPECT_EQ(to_grade(r.err), 0) << r.err;
+
+  // --again: every contestant's, or only those named.
+  auto again = raised;
+  again.push_back("--again");
+  EXPECT_EQ(to_grade(c.evalueaza(again).err), 8);
+  again.push_back("nu");
+  EXPECT_EQ(to_grade(c.evalueaza(again).err), 2);
+  again.push_back("nimeni");
+  r = c.evalueaza(again);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "evalueaza: --again: no contestant nimeni in concurenti\n");
+
+  // A contestant gone: out of the reports, its folder too.
+  fs::remove(c.dir.file("concurenti/tarziu"));
+  r = c.evalueaza(raised);
+  EXPECT_EQ(to_grade(r.err), 0) << r.err;
+  EXPECT_EQ(r.out.find("tarziu"), std::string::npos) << r.out;
+  EXPECT_FALSE(c.dir.exists("rez/tarziu"));
+  EXPECT_EQ(c.dir.read("rez/rezultate.csv").find("tarziu"), std::string::npos);
+}
+
+TEST(Store, AnAnswerIsKeptByteForByteAndShown) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  const std::string odd = std::string("9 9 9 \r\n\x01\xff no line end", 22);
+  c.solver("ciudat", "printf '9 9 9 \\r\\n\\001\\377 no line end' > medii.out");
+  ASSERT_EQ(c.evalueaza({"grade", "teste", "concurenti", "--results", "rez"}).status, 0);
+  auto r = c.evalueaza({"show", "--results", "rez", "ciudat", "medii", "1"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.rfind("ciudat, medii, test 1 (ciudat)\nverdict: Medie gresita, 0 points\nrun: ok, ", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find("== the input (medii.in)\n9.5 10\r\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("== the answer (medii.out, present, 22 bytes)\n" + odd + "\n== the reference (1.OK)\n" +
+                       c.dir.read("teste/1/1.OK")),
+            std::string::npos)
+      << r.out;
+  // With one problem it need not be named; a test or contestant unknown is one line.
+  EXPECT_EQ(c.evalueaza({"show", "--results", "rez", "ciudat", "1"}).out, r.out);
+  for (auto args : {std::vector<std::string>{"show", "--results", "rez", "cineva", "1"},
+                    std::vector<std::string>{"show", "--results", "rez", "ciudat", "7"},
+                    std::vector<std::string>{"show", "--results", "nicaieri", "ciudat", "1"}}) {
+    auto wrong = c.evalueaza(args);
+    EXPECT_EQ(wrong.status, 1) << args[4];
+    EXPECT_EQ(split(wrong.err, '\n').size(), 1u) << wrong.err;
+  }
+}
+
+// The CSV's "runs" column of a contestant's first test.
+std::string runs_of(const test::scratch_dir& dir, const std::string& csv, const std::string& name) {
+  std::string text = dir.read(csv);
+  std::erase(text, '\r');
+  auto rows = split(text, '\n');
+  auto header = split(rows[0], ',');
+  for (auto& row : rows) {
+    auto cells = split(row, ',');
+    if (cells[0] != name) continue;
+    for (size_t i = 0; i < header.size(); ++i)
+      if (header[i] == "runs 1") return cells[i];
+  }
+  return "?";
+}
+
+TEST(Store, ARunNearTheTimeLimitIsRepeatedAndOneFarFromItIsNot) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  fs::remove_all(c.dir.file("teste/6"));
+  test::enter_honest(c);
+  // 0.47 s of CPU under a limit of 0.5: near it, and still within it.
+  c.compiled("aproape", "#include <stdio.h>\n#include <time.h>\n"
+                        "int main(void) { while (clock() < CLOCKS_PER_SEC * 47 / 100) {}\n"
+                        "  FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return 0; }\n");
+  c.solver("peste", "while :; do :; done");
+  auto r = c.evalueaza({"grade", "teste", "concurenti", "--time", "0.5", "-j", "2", "--verdicts"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "aproape"), "2");
+  EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "peste"), "2");
+  EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "bun"), "1");
+  EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "nu"), "1");
+  EXPECT_NE(r.out.find("run twice near the time limit, the faster counted"), std::string::npos) << r.out;
+  EXPECT_NE(c.dir.read("rezultate/index.html").find("rulat de doua ori"), std::string::npos);
+}
+
+// A kit folder like the build's, with one of its programs replaced by a script.
+std::string kit_with(const test::scratch_dir& dir, const std::string& program, const std::string& script) {
+  std::string kit = dir.file("kit");
+  fs::create_directories(kit);
+  for (auto& entry : fs::directory_iterator(KIT_BIN_DIR))
+    if (entry.is_regular_file() && entry.path().filename() != program)
+      fs::copy_file(entry.path(), kit + "/" + entry.path().filename().string());
+  dir.write("kit/" + program, "#!/bin/sh\n" + script + "\n");
+  fs::permissions(kit + "/" + program, fs::perms::owner_all);
+  return kit;
+}
+
+struct fault_case {
+  const char* label;
+  std::string checker;  // the checker in place of the kit's, as a script (another checker: every
+                        // answer is checked again); or
+  std::string bwrap;    // bubblewrap in place of the system's (bun's stored runs are still good)
+  std::string reason;   // what nu's test 6 says
+  std::string bun, nu;  // their rows in the table
+};
+void PrintTo(const fault_case& f, std::ostream* os) { *os << f.label; }
+
+const std::string real_checker = std::string(KIT_BIN_DIR) + "/verificator";
+const fault_case faults[] = {
+    {"CheckerHangs", "[ \"$1\" = 6 ] && sleep 100; exec " + real_checker + " \"$@\"", "",
+     "not graded: the checker ran past 1 s", "bun          5  --      5", "nu           0  --      0"},
+    {"CheckerCrashes", "[ \"$1\" = 6 ] && kill -SEGV $$; exec " + real_checker + " \"$@\"", "",
+     "not graded: the checker failed: signal 11", "bun          5  --      5", "nu           0  --      0"},
+    {"CheckerWritesNonsense",
+     "[ \"$1\" = 6 ] && { echo 'TESTUL 6 --> 9 Super'; exit 0; }; exec " + real_checker + " \"$@\"", "",
+     "not graded: the checker failed: TESTUL 6 --> 9 Super", "bun          5  --      5",
+     "nu           0  --      0"},
+    // Through the probe, and never after.
+    {"SandboxCannotStart", "",
+     "case \" $* \" in *' --serve '*) echo 'bwrap: no room' >&2; exit 1;; esac; exec /usr/bin/bwrap \"$@\"",
+     "not graded: the sandbox did not start (bwrap: no room)", "bun          5   5     10",
+     "nu          --  --      0"},
+};
+
+class JudgeFault : public ::testing::TestWithParam<fault_case> {};
+
+TEST_P(JudgeFault, LeavesItsTestsNotGradedAndIsRetriedOnceGone) {
+  const fault_case& f = GetParam();
+  contest c;
+  c.evalueaza({"references", "teste"});
+  test::enter_honest(c);
+  std::vector<std::string> args = {"grade", "teste", "concurenti", "--results", "rez", "--checker-time", "1",
+                                   "--verdicts"};
+  // bun is graded before the fault, nu with it.
+  fs::rename(c.dir.file("concurenti/nu"), c.dir.file("nu"));
+  ASSERT_EQ(c.evalueaza(args).status, 0);
+  fs::rename(c.dir.file("nu"), c.dir.file("concurenti/nu"));
+
+  std::vector<std::string> env;
+  if (!f.checker.empty()) env.push_back("KIT_BIN=" + kit_with(c.dir, "verificator", f.checker));
+  if (!f.bwrap.empty()) {
+    // Where a slot's own user, which starts the sandboxes as root, finds it too.
+    fs::permissions(c.dir.path(), fs::perms::others_exec, fs::perm_options::add);
+    fs::create_directories(c.dir.file("path"));
+    c.dir.write("path/bwrap", "#!/bin/sh\n" + f.bwrap + "\n");
+    fs::permissions(c.dir.file("path/bwrap"), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    env.push_back("PATH=" + c.dir.file("path") + ":" + std::getenv("PATH"));
+  }
+  auto r = c.evalueaza(args, env);
+  EXPECT_EQ(r.status, 3) << r.err;
+  EXPECT_EQ(r.err.find("Traceback"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("evalueaza: 2 tests not graded, by a fault of the grader's own"), std::string::npos)
+      << r.err;
+  auto lines = split(r.out, '\n');
+  ASSERT_EQ(lines.size(), 7u) << r.out;
+  EXPECT_EQ(lines[1], f.bun);
+  EXPECT_EQ(lines[4], f.nu) << r.out;
+  EXPECT_EQ(lines[6].substr(0, 22 + f.reason.size()), "              test 6: " + f.reason) << r.out;
+  EXPECT_EQ(c.dir.read("rez/nu/PUNCTAJ.TXT"), f.nu.substr(12, 2) == "--" ? "--\r\n--\r\n" : "0\r\n--\r\n");
+  EXPECT_NE(c.dir.read("rez/rezultate.csv").find("not graded: "), std::string::npos);
+  EXPECT_NE(c.dir.read("rez/index.html").find("class=\"cell judge\""), std::string::npos);
+
+  // The fault gone, the same command grades what it left.
+  r = c.evalueaza(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_GT(to_grade(r.err), 0) << r.err;
+  EXPECT_EQ(c.dir.read("rez/bun/PUNCTAJ.TXT"), "5\r\n5\r\n");
+  EXPECT_EQ(c.dir.read("rez/nu/PUNCTAJ.TXT"), "0\r\n5\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, JudgeFault, ::testing::ValuesIn(faults),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// sandbox_init tells a fault of its own from the program's: a line "fault ..."
+// where the report goes, and status 2.
+TEST(SandboxInit, ReportsItsOwnFaultsApart) {
+  test::scratch_dir dir;
+  std::string init = test::program_path("sandbox_init");
+  // A program it cannot start: the report's fault line; a run that it started: no fault.
+  auto r = dir.run(init, {"1", "1000", "3000", "0", "1048576", "0", "8", "/dev/null", "/dev/null", "--",
+                          "/usr/bin/no-such-compiler"});
+  EXPECT_NE(r.out.find("fault /usr/bin/no-such-compiler: No such file or directory\n"), std::string::npos) << r.out;
+  r = dir.run(init, {"1", "1000", "3000", "0", "1048576", "0", "8", "/dev/null", "/dev/null", "--", "/bin/false"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind("end=exited code=1 ", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find("fault"), std::string::npos) << r.out;
+  // Arguments it cannot take.
+  r = dir.run(init, {"1", "x", "3000", "0", "1048576", "0", "8", "/dev/null", "/dev/null", "--", "/bin/true"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "fault not a number: x\n");
+}
+
+}  // namespace
