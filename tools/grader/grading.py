@@ -25,6 +25,7 @@ from collections import deque
 from dataclasses import dataclass, field
 
 from .sandbox import JUDGE_ERROR, OK, TIME_LIMIT, Limits, Run
+from .slots import WorkerFault
 from .store import Packed, digest, file_digest
 
 CHECKER_SECONDS = 60
@@ -386,33 +387,44 @@ class Grading:
                 return min(idle), self.queues[kind].popleft()
         return None
 
-    def finished(self, slot, task, outcome):
-        self.fresh.add(("run" if task.kind == "repeat" else task.kind, task.key))
-        if task.kind == "compile":
-            self.store.put(compiles=[(task.key, outcome["verdict"], outcome["detail"],
-                                      outcome["messages"].sha if outcome["messages"] else None,
-                                      outcome["program"])],
-                           blobs=[outcome["messages"]])
-            self._compiled(self.waiting.pop(("compile", task.key)), outcome["verdict"], outcome["program"])
-        elif task.kind == "check":
-            key, answer, state = task.key
-            points, message = outcome
-            self.store.put(checks=[(key, answer, state, points, message)])
-            for cell in self.waiting.pop(("check", task.key)):
-                self._resolve_from_store(cell)
-        else:
-            self.run_count += 1
-            if task.kind == "run" and self._near_limit(outcome["run"]):
-                self.queues["repeat"].append(_Task("repeat", task.key, task.work, avoid=slot, first=outcome))
-                return
-            tries, other = 1, None
-            if task.kind == "repeat":
-                first, outcome, tries, other = self._faster(task.first, outcome)
-            self._store_run(task.key, outcome, tries, other)
-            for cell in self.waiting.pop(("run", task.key)):
-                cell.answer = outcome["answer"].sha if outcome["answer"] else None
-                cell.state = outcome["state"]
-                self._to_check(cell, outcome["run"].verdict)
+    def finished(self, ended):
+        """The tasks that ended together, [(slot, task, outcome)]: their rows in
+        one commit, then what follows from them."""
+        rows = {"compiles": [], "runs": [], "checks": [], "blobs": []}
+        then = []
+        for slot, task, outcome in ended:
+            if isinstance(outcome, WorkerFault):
+                outcome = _faulted(task.kind, outcome.why, slot)
+            self.fresh.add(("run" if task.kind == "repeat" else task.kind, task.key))
+            if task.kind == "compile":
+                rows["compiles"].append((task.key, outcome["verdict"], outcome["detail"],
+                                         outcome["messages"].sha if outcome["messages"] else None,
+                                         outcome["program"]))
+                rows["blobs"].append(outcome["messages"])
+                then.append((self._compiled, self.waiting.pop(("compile", task.key)), outcome["verdict"],
+                             outcome["program"]))
+            elif task.kind == "check":
+                key, answer, state = task.key
+                points, message = outcome
+                rows["checks"].append((key, answer, state, points, message))
+                for cell in self.waiting.pop(("check", task.key)):
+                    then.append((self._resolve_from_store, cell))
+            else:
+                self.run_count += 1
+                if task.kind == "run" and self._near_limit(outcome["run"]):
+                    self.queues["repeat"].append(_Task("repeat", task.key, task.work, avoid=slot, first=outcome))
+                    continue
+                tries, other = 1, None
+                if task.kind == "repeat":
+                    first, outcome, tries, other = self._faster(task.first, outcome)
+                self._run_rows(rows, task.key, outcome, tries, other)
+                answer = outcome["answer"].sha if outcome["answer"] else None
+                for cell in self.waiting.pop(("run", task.key)):
+                    cell.answer, cell.state = answer, outcome["state"]
+                    then.append((self._to_check, cell, outcome["run"].verdict))
+        self.store.put(**rows)
+        for follow, *args in then:
+            follow(*args)
 
     def _near_limit(self, run):
         return run.verdict == TIME_LIMIT or (run.verdict == OK and run.cpu >= NEAR_LIMIT * self.limits.time)
@@ -426,18 +438,17 @@ class Grading:
         ranked = sorted(usable, key=lambda o: (o["run"].verdict == TIME_LIMIT, o["run"].cpu))
         return first, ranked[0], 2, ranked[1]["run"].cpu
 
-    def _store_run(self, key, outcome, tries, other):
+    def _run_rows(self, rows, key, outcome, tries, other):
         run, answer = outcome["run"], outcome["answer"]
-        checks = []
         if outcome["check"] is not None:
             points, message = outcome["check"]
             cell = self.waiting[("run", key)][0]  # the one whose test was checked
             check_key = self.check_keys[cell.problem.name, cell.d]
-            checks.append((check_key, answer.sha if answer else None, outcome["state"], points, message))
+            rows["checks"].append((check_key, answer.sha if answer else None, outcome["state"], points, message))
             self.fresh.add(("check", (check_key, answer.sha if answer else None, outcome["state"])))
-        self.store.put(runs=[(key, run.verdict, run.detail, run.cpu, run.wall, run.memory_kb,
-                              answer.sha if answer else None, outcome["state"], tries, other)],
-                       checks=checks, blobs=[answer])
+        rows["runs"].append((key, run.verdict, run.detail, run.cpu, run.wall, run.memory_kb,
+                             answer.sha if answer else None, outcome["state"], tries, other))
+        rows["blobs"].append(answer)
 
     # Results, as the store holds them.
 
@@ -492,6 +503,16 @@ class Grading:
                         with open(path, "rb") as f:
                             blobs.append(Packed.of(f.read()))
         return rows, blobs
+
+
+def _faulted(kind, why, slot):
+    """The outcome of a task of this kind that failed in its worker."""
+    why = "the grader failed: " + why
+    if kind == "compile":
+        return {"verdict": JUDGE_ERROR, "detail": why, "messages": None, "program": None}
+    if kind == "check":
+        return None, why
+    return {"run": Run(JUDGE_ERROR, why), "state": "absent", "answer": None, "check": None, "slot": slot}
 
 
 def _not_graded(why):

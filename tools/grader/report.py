@@ -13,7 +13,14 @@ from dataclasses import dataclass
 
 
 def write_atomically(path, data):
-    """path holds data, or what it held before; never a part of either."""
+    """path holds data, or what it held before; never a part of either. A file
+    that already holds data is left as it is."""
+    try:
+        with open(path, "rb") as f:
+            if f.read(len(data) + 1) == data:
+                return
+    except OSError:
+        pass
     folder = os.path.dirname(os.path.abspath(path))
     os.makedirs(folder, exist_ok=True)
     part = os.path.join(folder, f".{os.path.basename(path)}.{os.getpid()}.part")

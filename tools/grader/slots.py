@@ -25,6 +25,13 @@ STOP_SECONDS = 10
 STOP_SIGNALS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
 
 
+class WorkerFault:
+    """What a task that failed in its worker hands back: the grader's own fault."""
+
+    def __init__(self, why):
+        self.why = why
+
+
 class _Stop(BaseException):
     """Raised in a worker told to stop, so that its `with` blocks clean up."""
 
@@ -45,7 +52,11 @@ def _worker(connection, slot, scratch, grader):
     try:
         while True:
             work, args = connection.recv()
-            connection.send(work(*args, slot))
+            try:
+                result = work(*args, slot)
+            except Exception as error:  # the task's, not the worker's: it takes the next one
+                result = WorkerFault(f"{type(error).__name__}: {error}")
+            connection.send(result)
     except (_Stop, EOFError, OSError):
         pass
     finally:
@@ -82,8 +93,9 @@ class Slots:
 
         next_task(idle_slots) gives (slot, task) for one of the idle slots, or
         None while none fits; task.work is (function, args), called in the
-        worker as function(*args, slot). done(slot, task, result) is called in this
-        process as each ends, and may make further tasks. stopping() says that
+        worker as function(*args, slot). done([(slot, task, result)]) is called
+        in this process with the tasks that ended together, and may make
+        further tasks. stopping() says that
         the grading is to stop: then no task is handed out or taken back, and
         run() returns False. wakeup is a descriptor that a signal makes
         readable.
@@ -105,14 +117,16 @@ class Slots:
                 return True
             by_connection = {self.workers[slot][1]: slot for slot in busy}
             ready = wait(list(by_connection) + [self.workers[slot][0].sentinel for slot in busy] + [wakeup])
+            if stopping():
+                return False
+            ended = []
             for item in ready:
                 slot = by_connection.get(item)
-                if slot is None or stopping():
-                    continue
-                result = item.recv()
-                task = busy.pop(slot)
-                idle.add(slot)
-                done(slot, task, result)
+                if slot is not None:
+                    ended.append((slot, busy.pop(slot), item.recv()))
+                    idle.add(slot)
+            if ended:
+                done(ended)
             for slot in list(busy):
                 if not self.workers[slot][0].is_alive() and not self.workers[slot][1].poll():
                     raise RuntimeError(f"the grader's worker for slot {slot} ended")
