@@ -63,6 +63,15 @@ def make_contestant(folder, i):
             f.write(f"volatile int contestant_{i} = {i};\n" + source)
 
 
+class MemoryStore(store.Store):
+    """The same store in memory and unsynced: the grading as it would be with
+    no store to keep it (a baseline, not a store)."""
+
+    def _connect(self, path, results_dir):
+        super()._connect(":memory:", results_dir)
+        self.db.execute("PRAGMA synchronous=OFF")
+
+
 def timed_grading(root, contestants, results, jobs):
     """Seconds of one grading, in this process, and the seconds its store took."""
     spent = [0.0]
@@ -111,6 +120,12 @@ def main():
         os.dup2(devnull, 2)  # and its progress
         try:
             results = os.path.join(root, "rezultate")
+            real = store.Store
+            cli.Store = MemoryStore
+            try:
+                baseline, _ = timed_grading(root, contestants, os.path.join(root, "rezultate-memorie"), jobs)
+            finally:
+                cli.Store = real
             full, in_store = timed_grading(root, contestants, results, jobs)
             unchanged, _ = timed_grading(root, contestants, results, jobs)
             make_contestant(os.path.join(contestants, "nou"), count)
@@ -122,8 +137,9 @@ def main():
             os.dup2(out, 1)
             os.dup2(err, 2)
         runs = (count + 1) * 30
-        print(f"{count} contestants x 3 problems x 10 tests, sources compiled, -j {jobs}: full grading {full:.1f} s, "
-              f"of which {in_store:.2f} s in the store ({in_store / full * 100:.1f}%)")
+        print(f"{count} contestants x 3 problems x 10 tests, sources compiled, -j {jobs}: full grading {full:.1f} s; "
+              f"with the store in memory, unsynced, {baseline:.1f} s: the store costs {full - baseline:+.1f} s "
+              f"({(full - baseline) / baseline * 100:+.1f}%); the main process spent {in_store:.1f} s in it")
         print(f"again, nothing changed: {unchanged:.2f} s")
         print(f"again, one contestant added: {added:.2f} s; that contestant graded alone: {own:.2f} s "
               f"({added - own:+.2f} s); {runs} runs in the store")

@@ -95,8 +95,10 @@ def _write_reports(args, contest, contestants, rows, grade_state, store):
             messages = grade_state.compiler_messages(c, p)
             if messages is not None:
                 files[os.path.join(c.name, f"{p.name}.{grading.COMPILER_MESSAGES}")] = messages
-    for path, data in files.items():
-        report.write_atomically(os.path.join(args.results, path), data)
+    files = {os.path.join(args.results, path): data for path, data in files.items()}
+    files[args.csv or os.path.join(args.results, "rezultate.csv")] = report.csv_table(contest, rows)
+    files[os.path.join(args.results, "index.html")] = page.render(contest, rows, _show_command(args)).encode()
+    report.write_atomically(files)
     # What an earlier grading wrote there and this one did not: gone with what it showed.
     names = {c.name for c in contestants}
     for c in contestants:
@@ -104,13 +106,12 @@ def _write_reports(args, contest, contestants, rows, grade_state, store):
         for folder, _, entries in os.walk(own):
             for entry in entries:
                 path = os.path.relpath(os.path.join(folder, entry), args.results)
-                if (entry == "PUNCTAJ.TXT" or entry.endswith("." + grading.COMPILER_MESSAGES)) and path not in files:
+                if (entry == "PUNCTAJ.TXT" or entry.endswith("." + grading.COMPILER_MESSAGES)) and \
+                        os.path.join(args.results, path) not in files:
                     os.unlink(os.path.join(args.results, path))
     for name in store.report_folders() - names:
         shutil.rmtree(os.path.join(args.results, name), ignore_errors=True)
     store.set_report_folders(names)
-    report.write_csv(args.csv or os.path.join(args.results, "rezultate.csv"), contest, rows)
-    page.write(os.path.join(args.results, "index.html"), contest, rows, _show_command(args))
 
 
 def grade(args, kit_bin):

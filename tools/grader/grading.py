@@ -21,6 +21,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import time
 from collections import deque
 from dataclasses import dataclass, field
 
@@ -162,11 +163,18 @@ def compile_source(sandbox, source, programs, slot):
         return {"verdict": OK, "detail": "", "messages": packed_messages, "program": sha}
 
 
+# The answers this worker has handed to the grader's main process: most
+# contestants' answers are the same few, and each is sent once.
+_sent = set()
+
+
 def _read_answer(path, state):
     if state != "present":
         return None
     with open(path, "rb") as f:
-        return Packed.of(f.read())
+        answer = Packed.of(f.read(), _sent)
+    _sent.add(answer.sha)
+    return answer
 
 
 def _checked(kit_bin, problem, d, name, answer_path, checker_seconds):
@@ -248,6 +256,8 @@ class Grading:
         self.waiting = {}           # task key -> cells waiting for it
         self.results = {}           # (name, problem, d) -> Result
         self.fresh = set()          # (kind, key) of what this grading stored
+        self._read = None
+        self._written = {}
         if again is not None:
             self.again_since = store.again_since(" ".join(sorted(again)) or "*")
         self.run_count = 0          # runs done by this grading
@@ -275,15 +285,43 @@ class Grading:
             self.compilers[suffix] = digest(os.path.realpath(compiler), built, *flags, *COMPILE_FLAGS,
                                             COMPILE_LIMITS, self.sandbox.confined)
 
+        l = self.limits
+        self.run_rules = digest("run", RUN_RULES, l.time, l.wall_factor, l.memory, l.output, l.processes, l.files,
+                                self.sandbox.confined)
+
     def _run_key(self, cell):
-        p, l = cell.problem, self.limits
-        return digest("run", RUN_RULES, p.input, p.output, cell.program, self.inputs[p.name, cell.d], l.time,
-                      l.wall_factor, l.memory, l.output, l.processes, l.files, self.sandbox.confined)
+        p = cell.problem
+        return digest(self.run_rules, p.input, p.output, cell.program, self.inputs[p.name, cell.d])
+
+    def _row(self, kind, *key):
+        """A row of the store: as this grading wrote it, or read; while
+        planning, each read once (nothing is written then)."""
+        if kind == "check":  # an absent answer is kept as ""
+            key = (key[0], key[1] or "", key[2])
+        if (kind, key) in self._written:
+            return self._written[(kind, key)]
+        if self._read is None:
+            return getattr(self.store, kind)(*key)
+        if (kind, key) not in self._read:
+            self._read[(kind, key)] = getattr(self.store, kind)(*key)
+        return self._read[(kind, key)]
+
+    def _put(self, rows):
+        """Rows into the store in one commit, and kept to be read back without it."""
+        self.store.put(**rows)
+        now = time.time()
+        for row in rows["compiles"]:
+            self._written[("compile", (row[0],))] = row[1:] + (now,)
+        for row in rows["runs"]:
+            self._written[("run", (row[0],))] = row[1:] + (now,)
+        for key, answer, state, points, message in rows["checks"]:
+            self._written[("check", (key, answer or "", state))] = (points, message, now)
 
     # Planning: what the store already holds, and the tasks for the rest.
 
     def plan(self):
         self._digests()
+        self._read = {}
         plan = Plan()
         by_entry = {}
         for c in self.contestants:
@@ -300,16 +338,15 @@ class Grading:
                         cell.program, cell.program_path = sha, entry.path
                         self._to_run(cell)
                 else:
-                    with open(entry.path, "rb") as f:
-                        source = f.read()
                     suffix = os.path.splitext(entry.path)[1]
-                    key = digest("compile", COMPILE_RULES, suffix, self.compilers[suffix], source)
+                    key = digest("compile", COMPILE_RULES, suffix, self.compilers[suffix], _bytes_of(entry.path))
                     for cell in cells:
                         cell.compile_key = key
                     by_entry[(c.name, p.name)] = (key, entry.path, cells)
         for key, path, cells in by_entry.values():
             self._to_compile(key, path, cells)
         plan.found = sum(1 for cell in plan.cells if (cell.name, cell.problem.name, cell.d) in self.results)
+        self._read = None
         self.plan_ = plan
         return plan
 
@@ -321,7 +358,7 @@ class Grading:
         self.waiting[(kind, key)].append(cell)
 
     def _to_compile(self, key, path, cells):
-        row = self.store.compile(key)
+        row = self._row("compile", key)
         again = row is not None and any(self._again(cell.name, "compile", key, row) for cell in cells)
         usable = row is not None and (row[0] != OK or os.path.isfile(self.store.program_path(row[3])))
         if usable and (("compile", key) in self.fresh or (not again and row[0] != JUDGE_ERROR)):
@@ -340,7 +377,7 @@ class Grading:
 
     def _to_run(self, cell):
         cell.run_key = self._run_key(cell)
-        row = self.store.run(cell.run_key)
+        row = self._row("run", cell.run_key)
         if ("run", cell.run_key) not in self.fresh and (
                 row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key, row)):
             p = cell.problem
@@ -355,7 +392,7 @@ class Grading:
         if run_verdict != OK:
             return self._resolve_from_store(cell)
         key = (self.check_keys[cell.problem.name, cell.d], cell.answer, cell.state)
-        row = self.store.check(*key)
+        row = self._row("check", *key)
         if row is not None and (("check", key) in self.fresh or (
                 row[0] is not None and not self._again(cell.name, "check", key, row))):
             return self._resolve_from_store(cell)
@@ -422,7 +459,7 @@ class Grading:
                 for cell in self.waiting.pop(("run", task.key)):
                     cell.answer, cell.state = answer, outcome["state"]
                     then.append((self._to_check, cell, outcome["run"].verdict))
-        self.store.put(**rows)
+        self._put(rows)
         for follow, *args in then:
             follow(*args)
 
@@ -455,19 +492,19 @@ class Grading:
     def result_of(self, cell):
         store = self.store
         if cell.compile_key is not None:
-            row = store.compile(cell.compile_key)
+            row = self._row("compile", cell.compile_key)
             if row is None or row[0] == JUDGE_ERROR:
                 return _not_graded(row[1] if row else "not compiled")
             if row[0] != OK:
                 return Result(0, COMPILE_ERROR + (f" ({row[1]})" if row[1] else ""), Run(COMPILE_ERROR))
-        row = store.run(cell.run_key)
+        row = self._row("run", cell.run_key)
         if row is None or row[0] == JUDGE_ERROR:
             return _not_graded(row[1] if row else "not run")
         verdict, detail, cpu, wall, memory_kb, answer, state, tries, other, _ = row
         run = Run(verdict, detail, cpu, wall, memory_kb, {cell.problem.output: state})
         if verdict != OK:
             return Result(0, run.describe(), run, tries, other)
-        check_row = store.check(self.check_keys[cell.problem.name, cell.d], answer, state)
+        check_row = self._row("check", self.check_keys[cell.problem.name, cell.d], answer, state)
         if check_row is None or check_row[0] is None:
             return _not_graded(check_row[1] if check_row else "not checked")
         points, message, _ = check_row
@@ -480,17 +517,17 @@ class Grading:
         entry = contestant.entries.get(problem.name)
         if entry is None or entry.kind != "source":
             return None
-        for cell in self.plan_.cells:
-            if cell.name == contestant.name and cell.problem is problem:
-                return _compiler_messages_of(self.store, cell.compile_key)
-        return None
+        key = digest("compile", COMPILE_RULES, os.path.splitext(entry.path)[1],
+                     self.compilers[os.path.splitext(entry.path)[1]], _bytes_of(entry.path))
+        return _compiler_messages_of(self.store, key)
 
     def standing(self):
         """The rows of `standing` for this grading's cells, and the test files to keep."""
         rows, blobs = [], []
+        entries = {c.name: c.entries for c in self.contestants}
         for cell in self.plan_.cells:
             p = cell.problem
-            entry = next(c for c in self.contestants if c.name == cell.name).entries.get(p.name)
+            entry = entries[cell.name].get(p.name)
             rows.append((cell.name, p.name, cell.d, cell.compile_key, cell.run_key,
                          self.check_keys[p.name, cell.d], self.inputs[p.name, cell.d],
                          self.references[p.name, cell.d], p.input, p.output,
@@ -517,6 +554,11 @@ def _faulted(kind, why, slot):
 
 def _not_graded(why):
     return Result(None, f"not graded: {why}", Run(JUDGE_ERROR, why))
+
+
+def _bytes_of(path):
+    with open(path, "rb") as f:
+        return f.read()
 
 
 def _compiler_messages_of(store, compile_key):

@@ -3,7 +3,7 @@ style from elsewhere, readable on a projector and on a phone."""
 
 from html import escape
 
-from .report import points_text, run_note, write_atomically
+from .report import points_text, run_note
 
 # The class of a test's cell, and what the legend calls it.
 KINDS = [
@@ -132,7 +132,3 @@ def render(contest, rows, show_command):
         out += ['</table></div>', '</section>']
     out += ['</body>', '</html>', '']
     return "\n".join(out)
-
-
-def write(path, contest, rows, show_command):
-    write_atomically(path, render(contest, rows, show_command).encode("utf-8"))

@@ -12,28 +12,34 @@ import time
 from dataclasses import dataclass
 
 
-def write_atomically(path, data):
-    """path holds data, or what it held before; never a part of either. A file
-    that already holds data is left as it is."""
+def write_atomically(files):
+    """Each path of {path: bytes} holds its bytes, or what it held before;
+    never a part of either, a power cut included. A file that already holds
+    its bytes is left as it is."""
+    parts = []
     try:
-        with open(path, "rb") as f:
-            if f.read(len(data) + 1) == data:
-                return
-    except OSError:
-        pass
-    folder = os.path.dirname(os.path.abspath(path))
-    os.makedirs(folder, exist_ok=True)
-    part = os.path.join(folder, f".{os.path.basename(path)}.{os.getpid()}.part")
-    try:
-        with open(part, "wb") as f:
-            f.write(data)
-            f.flush()
-            os.fsync(f.fileno())
-        os.replace(part, path)
-    except BaseException:
-        if os.path.exists(part):
-            os.unlink(part)
-        raise
+        for path, data in files.items():
+            try:
+                with open(path, "rb") as f:
+                    if f.read(len(data) + 1) == data:
+                        continue
+            except OSError:
+                pass
+            folder = os.path.dirname(os.path.abspath(path))
+            os.makedirs(folder, exist_ok=True)
+            part = os.path.join(folder, f".{os.path.basename(path)}.{os.getpid()}.part")
+            parts.append((part, path))
+            with open(part, "wb") as f:
+                f.write(data)
+        if parts:
+            os.sync()  # every new file on disk before any takes an old one's place: one wait, not one a file
+        for part, path in parts:
+            os.replace(part, path)
+        parts = []
+    finally:
+        for part, _ in parts:
+            if os.path.exists(part):
+                os.unlink(part)
 
 
 def points_text(result):
@@ -152,7 +158,7 @@ def print_table(contest, rows, with_verdicts, out=sys.stdout):
                     print(f"{'':<{width}}    {p.name} test {d}: {r.verdict} ({run_note(r)})", file=out)
 
 
-def write_csv(path, contest, rows):
+def csv_table(contest, rows):
     """One row per contestant: the name, the points, each problem's total (when
     there are several), the grand total in `total`, then per test the
     checker's verdict, the run's classification, CPU seconds, peak memory and
@@ -177,7 +183,7 @@ def write_csv(path, contest, rows):
         line += [row.total] + [r.verdict for r in got] + [r.run.verdict for r in got]
         line += [f"{r.run.cpu:.3f}" for r in got] + [r.run.memory_kb for r in got] + [r.tries for r in got]
         out.writerow(line)
-    write_atomically(path, text.getvalue().encode())
+    return text.getvalue().encode()
 
 
 def score_files(contest, rows):

@@ -15,12 +15,15 @@ import multiprocessing
 import os
 import signal
 import tempfile
+from collections import deque
 from multiprocessing.connection import wait
 
 from . import sandbox
 
 # Seconds a stopping worker gets to end its runs before it is killed.
 STOP_SECONDS = 10
+# Tasks a worker holds at once: the one it does and the next.
+HELD = 2
 # The signals that stop a grading.
 STOP_SIGNALS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
 
@@ -91,28 +94,23 @@ class Slots:
     def run(self, next_task, done, stopping, wakeup):
         """Hands out tasks until none is left and none is running.
 
-        next_task(idle_slots) gives (slot, task) for one of the idle slots, or
-        None while none fits; task.work is (function, args), called in the
-        worker as function(*args, slot). done([(slot, task, result)]) is called
-        in this process with the tasks that ended together, and may make
-        further tasks. stopping() says that
-        the grading is to stop: then no task is handed out or taken back, and
-        run() returns False. wakeup is a descriptor that a signal makes
-        readable.
+        next_task(slots) gives (slot, task) for one of these slots, or None
+        while none fits; task.work is (function, args), called in the worker as
+        function(*args, slot). done([(slot, task, result)]) is called in this
+        process with the tasks that ended together, and may make further
+        tasks. stopping() says that the grading is to stop: then no task is
+        handed out or taken back, and run() returns False. wakeup is a
+        descriptor that a signal makes readable.
+
+        Each worker holds its next task while it does one, so that it never
+        waits for this process between tasks.
         """
-        idle = set(range(len(self.workers)))
-        busy = {}
+        held = {slot: deque() for slot in range(len(self.workers))}
         while True:
             if stopping():
                 return False
-            while idle:
-                chosen = next_task(idle)
-                if chosen is None:
-                    break
-                slot, task = chosen
-                idle.discard(slot)
-                busy[slot] = task
-                self.workers[slot][1].send(task.work)
+            self._hand_out(held, next_task)
+            busy = [slot for slot, tasks in held.items() if tasks]
             if not busy:
                 return True
             by_connection = {self.workers[slot][1]: slot for slot in busy}
@@ -122,14 +120,26 @@ class Slots:
             ended = []
             for item in ready:
                 slot = by_connection.get(item)
-                if slot is not None:
-                    ended.append((slot, busy.pop(slot), item.recv()))
-                    idle.add(slot)
+                while slot is not None and held[slot] and item.poll():
+                    ended.append((slot, held[slot].popleft(), item.recv()))
             if ended:
                 done(ended)
-            for slot in list(busy):
-                if not self.workers[slot][0].is_alive() and not self.workers[slot][1].poll():
+            for slot in busy:
+                if held[slot] and not self.workers[slot][0].is_alive() and not self.workers[slot][1].poll():
                     raise RuntimeError(f"the grader's worker for slot {slot} ended")
+
+    def _hand_out(self, held, next_task):
+        """Tasks to the slots holding the fewest first, up to HELD each."""
+        for load in range(HELD):
+            slots = {slot for slot, tasks in held.items() if len(tasks) == load}
+            while slots:
+                chosen = next_task(slots)
+                if chosen is None:
+                    break
+                slot, task = chosen
+                slots.discard(slot)
+                held[slot].append(task)
+                self.workers[slot][1].send(task.work)
 
     def close(self, stop=True):
         """Ends every worker and waits for it: at once, with its sandboxes and

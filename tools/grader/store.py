@@ -72,17 +72,22 @@ def file_digest(path):
 @dataclass(frozen=True)
 class Packed:
     """A file's bytes as the store keeps them, made where they are read (a
-    worker), so that the one writer only inserts them."""
+    worker), so that the one writer only inserts them. data is None for bytes
+    that the writer has already been handed."""
     sha: str
     size: int
     packed: bool
     data: bytes
 
     @staticmethod
-    def of(data):
-        squeezed = zlib.compress(data, 6) if len(data) > 64 else data
+    def of(data, known=frozenset()):
+        sha = hashlib.sha256(data).hexdigest()
+        if sha in known:
+            return Packed(sha, len(data), False, None)
+        # The fastest level: most answers are text, and a tenth of the time buys little.
+        squeezed = zlib.compress(data, 1) if len(data) > 64 else data
         smaller = len(squeezed) < len(data)
-        return Packed(hashlib.sha256(data).hexdigest(), len(data), smaller, squeezed if smaller else data)
+        return Packed(sha, len(data), smaller, squeezed if smaller else data)
 
 
 class Store:
@@ -160,7 +165,8 @@ class Store:
 
     def _blobs(self, blobs):
         self.db.executemany("INSERT OR IGNORE INTO blobs VALUES (?, ?, ?, ?)",
-                            [(b.sha, b.size, int(b.packed), b.data) for b in blobs if b is not None])
+                            [(b.sha, b.size, int(b.packed), b.data) for b in blobs
+                             if b is not None and b.data is not None])
 
     def put(self, compiles=(), runs=(), checks=(), blobs=()):
         """Rows finished together, in one commit."""
