@@ -27,6 +27,7 @@ bench:
 	cmake --build build-bench -j $(JOBS)
 	build-bench/bin/kit_bench
 	bench/grader_bench.py build-bench/bin
+	bench/store_bench.py build-bench/bin
 
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON -DKIT_TESTS=OFF
