@@ -24,7 +24,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 
 from grader import cli, store  # noqa: E402
 
-SAMPLES = os.path.join(HERE, "..", "samples", "olimpiada", "concurenti")
+SAMPLES = os.path.join(HERE, "..", "samples", "trei_probleme", "concurenti")
 EVALUEAZA = os.path.join(HERE, "..", "tools", "evalueaza")
 # Tests 0 and 6 are those whose answer may be "NU".
 MEDII = ["10 9", "9.5 10", "10 10", "6.25 10", "8 7", "7.5 8", "9.99 10", "5 5", "8.25 9", "9 9"]

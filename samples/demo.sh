@@ -58,11 +58,11 @@ echo
 echo "== A contest of three problems, handed in as sources: ana right everywhere (another best"
 echo "   split for concurs), bogdan wrong on some tests, cristi's concurs does not compile,"
 echo "   dana did not hand in concurs"
-cp -r "$samples/olimpiada" olimpiada
-"$samples/../tools/evalueaza" references olimpiada/probleme > /dev/null
-"$samples/../tools/evalueaza" grade olimpiada/probleme olimpiada/concurenti --results olimpiada/rezultate
+cp -r "$samples/trei_probleme" trei_probleme
+"$samples/../tools/evalueaza" references trei_probleme/probleme > /dev/null
+"$samples/../tools/evalueaza" grade trei_probleme/probleme trei_probleme/concurenti --results trei_probleme/rezultate
 page="${DEMO_PAGE:-$bin/../standings.html}"  # kept after the scratch directory goes
-cp olimpiada/rezultate/index.html "$page"
+cp trei_probleme/rezultate/index.html "$page"
 echo "-- the standings page ($(wc -c < "$page") bytes): $(cd "$(dirname "$page")" && pwd)/$(basename "$page")"
 
 echo
@@ -71,8 +71,8 @@ exports="${DEMO_EXPORTS:-$bin/../export}"  # kept, like the page
 rm -rf "$exports/cms" "$exports/kattis"
 mkdir -p "$exports"
 exports=$(cd "$exports" && pwd)
-"$samples/../tools/evalueaza" export --format cms olimpiada/probleme "$exports/cms" 2> export.log
-"$samples/../tools/evalueaza" export --format kattis olimpiada/probleme "$exports/kattis" 2>> export.log
+"$samples/../tools/evalueaza" export --format cms trei_probleme/probleme "$exports/cms" 2> export.log
+"$samples/../tools/evalueaza" export --format kattis trei_probleme/probleme "$exports/kattis" 2>> export.log
 echo "-- $(grep -c 'no statement' export.log) notes that the problems have no statement yet"
 echo "-- $exports/cms/medii/task.yaml:"
 cat "$exports/cms/medii/task.yaml"

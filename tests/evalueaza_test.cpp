@@ -108,15 +108,15 @@ TEST(Evalueaza, MissingPiecesAreSaidClearly) {
 namespace {
 
 // The bundled contest of three problems, handed in as sources.
-struct olimpiada {
+struct trei_probleme {
   test::scratch_dir dir;
-  olimpiada() {
-    fs::copy(std::string(KIT_SOURCE_DIR) + "/samples/olimpiada", dir.path(), fs::copy_options::recursive);
+  trei_probleme() {
+    fs::copy(std::string(KIT_SOURCE_DIR) + "/samples/trei_probleme", dir.path(), fs::copy_options::recursive);
   }
   test::run_result evalueaza(const std::vector<std::string>& args) const { return test::run_evalueaza(dir, args); }
 };
 
-const char* const olimpiada_table =
+const char* const trei_probleme_table =
     "            medii          concurs        banda\n"
     "Contestant  T0 T1 T2  Sum  T1 T2 T3  Sum  T1 T2 T3  Sum  Total\n"
     "ana          5  5  5   15   5  5  5   15   5  5  5   15     45\n"
@@ -125,7 +125,7 @@ const char* const olimpiada_table =
     "bogdan       5  0  0    5   0  0  0    0   5  5  0   10     15\n";
 
 TEST(Evalueaza, AContestOfThreeProblemsHandedInAsSources) {
-  olimpiada o;
+  trei_probleme o;
   ASSERT_EQ(o.evalueaza({"references", "probleme"}).status, 0);
   auto r = o.evalueaza({"grade", "probleme", "concurenti", "--results", "rez", "--verdicts"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -133,7 +133,7 @@ TEST(Evalueaza, AContestOfThreeProblemsHandedInAsSources) {
   EXPECT_NE(r.out.find("concurs test 1: not handed in"), std::string::npos) << r.out;
   EXPECT_NE(o.dir.read("rez/cristi/concurs.compilator.txt").find("error"), std::string::npos);
   r = o.evalueaza({"grade", "probleme", "concurenti", "--results", "rez"});
-  EXPECT_EQ(r.out, olimpiada_table);
+  EXPECT_EQ(r.out, trei_probleme_table);
 
   // The CSV, the score files and the page say the same.
   auto rows = split(o.dir.read("rez/rezultate.csv"), '\n');
@@ -166,7 +166,7 @@ TEST(Evalueaza, AContestOfThreeProblemsHandedInAsSources) {
 }
 
 TEST(Evalueaza, TheOrganisersMistakesInAContestOfProblems) {
-  olimpiada o;
+  trei_probleme o;
   fs::create_directories(o.dir.file("gol"));
   auto r = o.evalueaza({"grade", "gol", "concurenti"});
   EXPECT_EQ(r.status, 1);
@@ -216,7 +216,7 @@ test::run_result in_browser(const test::scratch_dir& dir, std::vector<std::strin
 
 TEST(StandingsPage, ABrowserShowsEveryContestantAndTotal) {
   if (chromium().empty()) GTEST_SKIP() << "no chromium on PATH (apt-get install chromium)";
-  olimpiada o;
+  trei_probleme o;
   o.evalueaza({"references", "probleme"});
   ASSERT_EQ(o.evalueaza({"grade", "probleme", "concurenti", "--results", "rez"}).status, 0);
   std::string url = "file://" + o.dir.file("rez/index.html");
@@ -234,8 +234,8 @@ TEST(StandingsPage, ABrowserShowsEveryContestantAndTotal) {
     EXPECT_NE(cells.find(std::string("<td class=\"total\">") + total + "</td>"), std::string::npos) << cells;
     at = end;  // ranked: each row after the one before
   }
-  EXPECT_NE(dom.find("class=\"cell compile\" title=\"compile error\""), std::string::npos);
-  EXPECT_NE(dom.find("class=\"cell absent\" title=\"not handed in\""), std::string::npos);
+  EXPECT_NE(dom.find("class=\"cell compile\" title=\"eroare de compilare\""), std::string::npos);
+  EXPECT_NE(dom.find("class=\"cell absent\" title=\"nepredat\""), std::string::npos);
   // It renders at a projector's width and at a phone's.
   for (std::string size : {"1920,1080", "390,844"}) {
     auto shot = in_browser(o.dir, {"--hide-scrollbars", "--window-size=" + size, "--screenshot=" + o.dir.file("p.png"), url});

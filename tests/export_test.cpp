@@ -33,10 +33,10 @@ std::set<std::string> files_under(const std::string& folder) {
 }
 
 // The bundled three-problem contest, with a statement for concurs and banda.
-struct olimpiada {
+struct trei_probleme {
   test::scratch_dir dir;
-  olimpiada() {
-    fs::copy(std::string(KIT_SOURCE_DIR) + "/samples/olimpiada/probleme", dir.file("probleme"),
+  trei_probleme() {
+    fs::copy(std::string(KIT_SOURCE_DIR) + "/samples/trei_probleme/probleme", dir.file("probleme"),
              fs::copy_options::recursive);
     dir.write("probleme/concurs/statement.pdf", "%PDF-1.4 concurs\n");
     fs::create_directories(dir.file("probleme/banda/problem_statement"));
@@ -49,7 +49,7 @@ struct olimpiada {
 };
 
 TEST(Export, CmsTasksHoldTheTestsTheReferencesAndTheStaticChecker) {
-  olimpiada o;
+  trei_probleme o;
   auto r = o.exported("cms");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_NE(r.err.find("medii: no statement"), std::string::npos) << r.err;
@@ -103,7 +103,7 @@ class KattisPackage : public ::testing::TestWithParam<std::string> {};
 // exported validator, every input passes the input validator.
 TEST_P(KattisPackage, PassesAJudgesBuildAndRun) {
   const std::string p = GetParam();
-  olimpiada o;
+  trei_probleme o;
   auto r = o.exported("kattis");
   ASSERT_EQ(r.status, 0) << r.err;
   std::string pkg = o.dir.file("out/" + p);

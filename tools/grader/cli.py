@@ -97,7 +97,10 @@ def _write_reports(args, contest, contestants, rows, grade_state, store):
                 files[os.path.join(c.name, f"{p.name}.{grading.COMPILER_MESSAGES}")] = messages
     files = {os.path.join(args.results, path): data for path, data in files.items()}
     files[args.csv or os.path.join(args.results, "rezultate.csv")] = report.csv_table(contest, rows)
-    files[os.path.join(args.results, "index.html")] = page.render(contest, rows, _show_command(args)).encode()
+    handed_in = {(c.name, p): ", ".join(os.path.basename(path) for path in e.paths) or e.file_name
+                 for c in contestants for p, e in c.entries.items() if e.kind != "absent"}
+    files[os.path.join(args.results, "index.html")] = page.render(contest, rows, _show_command(args),
+                                                                  handed_in).encode()
     report.write_atomically(files)
     # What an earlier grading wrote there and this one did not: gone with what it showed.
     names = {c.name for c in contestants}
@@ -131,6 +134,7 @@ def grade(args, kit_bin):
     if unknown:
         raise layout.LayoutError(f"--again: no contestant {', '.join(sorted(unknown))} in {args.contestants}")
 
+    layout.summary(args.contestants, contest, contestants, warn)
     store = Store(args.results)
     scratch, slots = _scratch(args.results), None
     try:
@@ -138,8 +142,8 @@ def grade(args, kit_bin):
         state = grading.Grading(store, sandbox, kit_bin, contest, contestants, limits, args.checker_time, again,
                                 progress)
         plan = state.plan()
-        warn(f"{plan.found} of {len(plan.cells)} tests found in the results store, "
-             f"{len(plan.cells) - plan.found} to grade")
+        gradable = len(plan.cells) - plan.fixed
+        warn(f"{plan.found} of {gradable} tests found in the results store, {gradable - plan.found} to grade")
         if state.pending():
             state.jobs = min(args.jobs, state.pending())
             slots = Slots(state.jobs, scratch)

@@ -25,25 +25,26 @@ import time
 from collections import deque
 from dataclasses import dataclass, field
 
+from . import layout
 from .sandbox import JUDGE_ERROR, OK, TIME_LIMIT, Limits, Run
 from .slots import WorkerFault
 from .store import Packed, digest, file_digest
 
 CHECKER_SECONDS = 60
-# The compilers, their fixed flags, and their limits.
+# The compilers of each language (layout.LANGUAGES), their fixed flags, and their limits.
 COMPILERS = {
-    ".c": ["/usr/bin/gcc", "-std=gnu11"],
-    ".cpp": ["/usr/bin/g++", "-std=gnu++17"],
+    "c": ["/usr/bin/gcc", "-std=gnu11"],
+    "c++": ["/usr/bin/g++", "-std=gnu++17"],
 }
-COMPILE_FLAGS = ["-O2", "-static", "-o", "program"]  # then the source, then -lm
+COMPILE_FLAGS = ["-O2", "-static", "-o", "program"]  # then the source, its language named, then -lm
 COMPILE_LIMITS = Limits(time=30, memory=1024, output=64, processes=16)
 COMPILER_MESSAGES = "compilator.txt"
 # Raised whenever a change of the grader's own changes what a stored result of
 # that kind would be, so that none of the old ones is taken.
-COMPILE_RULES, RUN_RULES, CHECK_RULES = 1, 1, 1
+COMPILE_RULES, RUN_RULES, CHECK_RULES = 1, 1, 2
 # A run that used this share of its time limit, or ended at it, is run again.
 NEAR_LIMIT = 0.9
-NOT_HANDED_IN, COMPILE_ERROR = "not handed in", "compile error"
+NOT_HANDED_IN, COMPILE_ERROR, TWO_FILES = "not handed in", "compile error", "two files handed in"
 
 
 class GradingError(Exception):
@@ -98,6 +99,16 @@ def make_references(kit_bin, problem, say):
 # process that writes the store.
 
 _REPORT = re.compile(r"TESTUL \S --> ([0-5]) (.*)")
+_LONE_LF = re.compile(rb"(?<!\r)\n")
+
+
+def _as_dos_text(source, destination):
+    """The answer as the kit's checkers read text: a program on this platform
+    ends its lines with LF where theirs wrote CR LF, and means the same."""
+    with open(source, "rb") as f:
+        data = f.read()
+    with open(destination, "wb") as f:
+        f.write(_LONE_LF.sub(b"\r\n", data))
 
 
 def check(kit_bin, problem, d, name, answer, seconds=CHECKER_SECONDS):
@@ -106,7 +117,7 @@ def check(kit_bin, problem, d, name, answer, seconds=CHECKER_SECONDS):
         shutil.copyfile(problem.test_input(d), os.path.join(folder, problem.input))
         shutil.copyfile(problem.reference(d), os.path.join(folder, d + ".OK"))
         if answer is not None:
-            shutil.copyfile(answer, os.path.join(folder, problem.output))
+            _as_dos_text(answer, os.path.join(folder, problem.output))
         # A session of its own: the terminal's Ctrl-C is the grader's to handle,
         # and a checker past its time is ended with all it started.
         process = subprocess.Popen([kit_program(kit_bin, problem.checker), d, name], cwd=folder,
@@ -136,14 +147,16 @@ def check(kit_bin, problem, d, name, answer, seconds=CHECKER_SECONDS):
 
 def compile_source(sandbox, source, programs, slot):
     """A contestant's source compiled into the folder programs, as a file named
-    by its digest: {verdict, detail, messages (Packed), program (its digest)}."""
-    suffix = os.path.splitext(source)[1]
-    compiler = COMPILERS[suffix][0]
+    by its digest: {verdict, detail, messages (Packed), program (its digest)}.
+    The compiler sees the file under the contestant's own name, which its
+    messages then name; its language is said, whatever the name's case."""
+    language = layout.language_of(source)
+    compiler = COMPILERS[language][0]
     if not os.access(compiler, os.X_OK):
         return {"verdict": JUDGE_ERROR, "detail": f"the compiler {compiler} cannot be run", "messages": None,
                 "program": None}
-    name = "sursa" + suffix
-    args = COMPILERS[suffix][1:] + COMPILE_FLAGS + [name, "-lm"]
+    name = os.path.basename(source)
+    args = COMPILERS[language][1:] + COMPILE_FLAGS + ["-x", language, name, "-x", "none", "-lm"]
     with tempfile.TemporaryDirectory(prefix="evalueaza-compile-") as scratch:
         program, messages = os.path.join(scratch, "program"), os.path.join(scratch, COMPILER_MESSAGES)
         run = sandbox.run(compiler, {name: source}, {"program": program, COMPILER_MESSAGES: messages},
@@ -240,6 +253,7 @@ class _Cell:
 class Plan:
     cells: list = field(default_factory=list)
     found: int = 0      # cells whose results were all in the store
+    fixed: int = 0      # cells with nothing to grade: not handed in, or two files
 
 
 class Grading:
@@ -280,14 +294,19 @@ class Grading:
                 self.check_keys[p.name, d] = digest("check", CHECK_RULES, p.name, d, checker,
                                                     self.inputs[p.name, d], self.references[p.name, d])
         self.compilers = {}
-        for suffix, (compiler, *flags) in COMPILERS.items():
+        for language, (compiler, *flags) in COMPILERS.items():
             built = file_digest(compiler) if os.access(compiler, os.R_OK) else "absent"
-            self.compilers[suffix] = digest(os.path.realpath(compiler), built, *flags, *COMPILE_FLAGS,
+            self.compilers[language] = digest(os.path.realpath(compiler), built, *flags, *COMPILE_FLAGS,
                                             COMPILE_LIMITS, self.sandbox.confined)
 
         l = self.limits
         self.run_rules = digest("run", RUN_RULES, l.time, l.wall_factor, l.memory, l.output, l.processes, l.files,
                                 self.sandbox.confined)
+
+    def _compile_key(self, source):
+        language = layout.language_of(source)
+        return digest("compile", COMPILE_RULES, language, self.compilers[language], os.path.basename(source),
+                      _bytes_of(source))
 
     def _run_key(self, cell):
         p = cell.problem
@@ -332,20 +351,24 @@ class Grading:
                 if entry is None or entry.kind == "absent":
                     for cell in cells:
                         self._resolve(cell, Result(0, NOT_HANDED_IN, Run(NOT_HANDED_IN)))
+                elif entry.kind == "two":
+                    names = ", ".join(os.path.basename(path) for path in entry.paths)
+                    for cell in cells:
+                        self._resolve(cell, Result(0, f"{TWO_FILES} ({names}): neither is graded", Run(TWO_FILES)))
                 elif entry.kind == "program":
                     sha = file_digest(entry.path)
                     for cell in cells:
                         cell.program, cell.program_path = sha, entry.path
                         self._to_run(cell)
                 else:
-                    suffix = os.path.splitext(entry.path)[1]
-                    key = digest("compile", COMPILE_RULES, suffix, self.compilers[suffix], _bytes_of(entry.path))
+                    key = self._compile_key(entry.path)
                     for cell in cells:
                         cell.compile_key = key
                     by_entry[(c.name, p.name)] = (key, entry.path, cells)
         for key, path, cells in by_entry.values():
             self._to_compile(key, path, cells)
-        plan.found = sum(1 for cell in plan.cells if (cell.name, cell.problem.name, cell.d) in self.results)
+        plan.fixed = sum(1 for r in self.results.values() if r.run.verdict in (NOT_HANDED_IN, TWO_FILES))
+        plan.found = len(self.results) - plan.fixed
         self._read = None
         self.plan_ = plan
         return plan
@@ -517,9 +540,7 @@ class Grading:
         entry = contestant.entries.get(problem.name)
         if entry is None or entry.kind != "source":
             return None
-        key = digest("compile", COMPILE_RULES, os.path.splitext(entry.path)[1],
-                     self.compilers[os.path.splitext(entry.path)[1]], _bytes_of(entry.path))
-        return _compiler_messages_of(self.store, key)
+        return _compiler_messages_of(self.store, self._compile_key(entry.path))
 
     def standing(self):
         """The rows of `standing` for this grading's cells, and the test files to keep."""
@@ -531,6 +552,7 @@ class Grading:
             rows.append((cell.name, p.name, cell.d, cell.compile_key, cell.run_key,
                          self.check_keys[p.name, cell.d], self.inputs[p.name, cell.d],
                          self.references[p.name, cell.d], p.input, p.output,
+                         ", ".join(os.path.basename(p) for p in entry.paths) if entry and entry.kind == "two" else
                          os.path.basename(entry.path) if entry and entry.kind != "absent" else ""))
         for p in self.contest.problems:
             for d in p.tests:
@@ -573,6 +595,8 @@ def shown(store, name, problem, test, row):
     answer = None
     if not entry:
         out.append(f"verdict: {NOT_HANDED_IN}")
+    elif not compile_key and not run_key:
+        out.append(f"verdict: {TWO_FILES}: neither is graded")
     elif compile_key and (store.compile(compile_key) or (JUDGE_ERROR,))[0] != OK:
         compiled = store.compile(compile_key)
         out.append(f"verdict: {COMPILE_ERROR if compiled and compiled[0] != JUDGE_ERROR else 'not graded'}")

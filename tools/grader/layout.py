@@ -7,6 +7,8 @@ A contest of several problems:
   CONTEST/<problem>/<d>/<d>.OK          its reference (evalueaza references makes it)
   CONTESTANTS/<name>/<problem>          an executable handed in for the problem,
   CONTESTANTS/<name>/<problem>.c|.cpp   or its source, which evalueaza compiles
+                                        (any case: MEDII.CPP, Medii.c; C++ also
+                                        .cc and .cxx)
 
 or the averages problem alone:
 
@@ -25,7 +27,12 @@ PROBLEMS = {
     "concurs": ("concurs.in", "concurs.out", "verificator_concurs"),
     "banda": ("banda.in", "banda.out", "verificator_banda"),
 }
-SOURCES = (".cpp", ".c")
+# A source's language, by its suffix in lower case.
+LANGUAGES = {".c": "c", ".cpp": "c++", ".cc": "c++", ".cxx": "c++"}
+
+
+def language_of(path):
+    return LANGUAGES[os.path.splitext(path)[1].lower()]
 
 
 class LayoutError(Exception):
@@ -78,6 +85,10 @@ def contest(folder, warn):
             raise LayoutError(f"no tests in {folder}: expected folders 0, 1, ... each with a medii.in")
         return Contest((averages,), True)
     problems = []
+    for name in sorted(entries):
+        if name not in PROBLEMS and not name.startswith(".") and os.path.isdir(os.path.join(folder, name)):
+            warn(f"left out: {os.path.join(folder, name)}: not a problem of the kit "
+                 f"({', '.join(PROBLEMS)}; names are in lower case)")
     for name in PROBLEMS:
         path = os.path.join(folder, name)
         if not os.path.isdir(path):
@@ -103,8 +114,13 @@ def check_references(contest, folder_name):
 
 @dataclass(frozen=True)
 class Entry:
-    kind: str         # "program", "source" or "absent"
+    kind: str         # "program", "source", "absent" or "two" (two files for one problem: neither graded)
     path: str = ""
+    paths: tuple = ()  # for "two": every candidate
+
+    @property
+    def file_name(self):
+        return os.path.basename(self.path)
 
 
 @dataclass(frozen=True)
@@ -113,22 +129,51 @@ class Contestant:
     entries: dict = field(default_factory=dict)   # problem name -> Entry
 
 
-def _regular(path):
+def _listed(folder):
+    """A folder's entries, hidden ones (a leading dot) left out, in order."""
     try:
-        return stat.S_ISREG(os.lstat(path).st_mode)
-    except FileNotFoundError:
-        return False
+        return sorted(name for name in os.listdir(folder) if not name.startswith("."))
+    except OSError as error:
+        raise LayoutError(f"cannot read {folder}: {error.strerror}") from None
 
 
-def _entry(folder, problem):
-    program = os.path.join(folder, problem)
-    if _regular(program) and os.access(program, os.X_OK):
-        return Entry("program", os.path.abspath(program))
-    for suffix in SOURCES:
-        source = program + suffix
-        if _regular(source):
-            return Entry("source", os.path.abspath(source))
-    return Entry("absent")
+def _entries(folder, problems, leave_out):
+    """What a contestant's folder holds for each problem; each file taken by no
+    problem is left out, with why."""
+    found = {p: [] for p in problems}
+    names = _listed(folder)
+    if not names:
+        leave_out(folder, "an empty folder")
+    for name in names:
+        path = os.path.join(folder, name)
+        mode = os.lstat(path).st_mode
+        stem, suffix = os.path.splitext(name)
+        source = suffix.lower() in LANGUAGES and stem.lower() in problems
+        program = name.lower() in problems
+        if stat.S_ISLNK(mode):
+            leave_out(path, "a symbolic link (never followed): hand in the file itself")
+        elif not stat.S_ISREG(mode):
+            leave_out(path, "not a file")
+        elif not (source or program):
+            leave_out(path, "a file of no known kind: expected " + ", ".join(
+                f"{p}, {p}.c or {p}.cpp" for p in problems))
+        elif program and not mode & 0o111:
+            leave_out(path, "a program without its execute bit (chmod +x)")
+        else:
+            found[stem.lower() if source else name.lower()].append(
+                Entry("source" if source else "program", os.path.abspath(path)))
+    entries = {}
+    for problem, taken in found.items():
+        if not taken:
+            entries[problem] = Entry("absent")
+        elif len(taken) == 1:
+            entries[problem] = taken[0]
+        else:
+            paths = tuple(e.path for e in taken)
+            entries[problem] = Entry("two", paths[0], paths)
+            leave_out(" and ".join(os.path.join(folder, os.path.basename(p)) for p in paths),
+                      f"two files for {problem}: neither is graded")
+    return entries
 
 
 def contestants(folder, contest, warn):
@@ -136,11 +181,16 @@ def contestants(folder, contest, warn):
     if not os.path.isdir(folder):
         raise LayoutError(f"contestants folder {folder} not found")
     found = []
-    for name in sorted(os.listdir(folder)):
+
+    def leave_out(path, why):
+        warn(f"left out: {path}: {why}")
+
+    problems = [p.name for p in contest.problems]
+    for name in _listed(folder):
         path = os.path.join(folder, name)
         mode = os.lstat(path).st_mode
         if stat.S_ISDIR(mode):
-            found.append(Contestant(name, {p.name: _entry(path, p.name) for p in contest.problems}))
+            found.append(Contestant(name, _entries(path, problems, leave_out)))
         elif not contest.single:
             warn(f"{path} is a file, not a contestant's folder: {name} is not graded")
         elif not stat.S_ISREG(mode):
@@ -150,3 +200,15 @@ def contestants(folder, contest, warn):
         else:
             found.append(Contestant(name, {"medii": Entry("program", os.path.abspath(path))}))
     return found
+
+
+def summary(folder, contest, found, warn):
+    """One line: the contestants found, and what each problem was handed in as."""
+    parts = []
+    for p in contest.problems:
+        kinds = [c.entries[p.name].kind for c in found if p.name in c.entries]
+        programs, sources = kinds.count("program"), kinds.count("source")
+        what = ", ".join(f"{n} {kind}{'s' if n != 1 else ''}" for n, kind in ((programs, "program"),
+                                                                             (sources, "source")) if n)
+        parts.append(f"{p.name} {programs + sources}" + (f" ({what})" if what else ""))
+    warn(f"{len(found)} contestant{'s' if len(found) != 1 else ''} in {folder}; handed in: " + ", ".join(parts))

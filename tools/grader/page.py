@@ -1,20 +1,24 @@
 """The standings as a web page: one self-contained file, no script, font or
-style from elsewhere, readable on a projector and on a phone."""
+style from elsewhere, readable on a projector and on a phone, and printed as
+one sheet per contestant to hand out and sign. What contestants read is in
+Romanian, as the checkers' verdicts are."""
 
 from html import escape
 
-from .report import points_text, run_note
+from .grading import COMPILE_ERROR, NOT_HANDED_IN, TWO_FILES
+from .report import points_text, ran
+from .sandbox import CRASHED, MEMORY_LIMIT, OUTPUT_LIMIT, TIME_LIMIT
 
 # The class of a test's cell, and what the legend calls it.
 KINDS = [
     ("full", "punctaj maxim"),
     ("partial", "punctaj partial"),
     ("zero", "0 puncte"),
-    ("time", "timp depasit"),
-    ("error", "memorie, iesire sau eroare la rulare"),
+    ("time", "limita de timp depasita"),
+    ("error", "limita de memorie, iesire peste limita sau eroare la rulare"),
     ("compile", "eroare de compilare"),
-    ("absent", "nepredat"),
-    ("judge", "neevaluat: eroare a evaluatorului, nu a concurentului"),
+    ("absent", "nepredat, sau doua fisiere pentru o problema"),
+    ("judge", "neevaluat, din vina evaluatorului, nu a concurentului"),
 ]
 
 STYLE = """
@@ -48,6 +52,16 @@ table { border-collapse: collapse; }
 .detail th, .detail td { border-bottom: 1px solid var(--line); padding: 0.2em 0.6em; text-align: left; }
 .detail td.cell { text-align: center; }
 @media (max-width: 600px) { body { font-size: 15px; } .standings th, .standings td { padding: 0.2em 0.3em; } }
+.sheet-only { display: none; }
+@media print {
+  body { font-size: 11pt; padding: 0; }
+  .overview { display: none; }
+  .detail + .detail { break-before: page; }
+  .detail h3 { font-size: 16pt; margin-top: 0; }
+  .cell { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+  .sheet-only { display: block; }
+  .signature { margin-top: 3em; }
+}
 """
 
 
@@ -55,23 +69,53 @@ def kind(result):
     if not result.graded:
         return "judge"
     verdict = result.run.verdict
-    if verdict == "not handed in":
+    if verdict in (NOT_HANDED_IN, TWO_FILES):
         return "absent"
-    if verdict == "compile error":
+    if verdict == COMPILE_ERROR:
         return "compile"
-    if verdict == "time limit":
+    if verdict == TIME_LIMIT:
         return "time"
-    if verdict in ("memory limit", "output limit", "crashed"):
+    if verdict in (MEMORY_LIMIT, OUTPUT_LIMIT, CRASHED):
         return "error"
     return "full" if result.points == 5 else "partial" if result.points > 0 else "zero"
 
 
-def _ran(result):
-    return result.graded and result.run.verdict not in ("not handed in", "compile error")
+_ran = ran
+
+
+def verdict(result):
+    """The verdict in Romanian: the checker's own, or the grader's put so."""
+    run = result.run
+    if not result.graded:
+        return f"neevaluat, din vina evaluatorului ({run.detail})"
+    if run.verdict == NOT_HANDED_IN:
+        return "nepredat"
+    if run.verdict == TWO_FILES:
+        return "doua fisiere predate pentru aceeasi problema: niciunul nu e evaluat"
+    if run.verdict == COMPILE_ERROR:
+        return "eroare de compilare"
+    if run.verdict == TIME_LIMIT:
+        return "limita de timp depasita" + (" (oprit de evaluator)" if run.detail == "killed by the grader" else "")
+    if run.verdict == MEMORY_LIMIT:
+        return "limita de memorie depasita"
+    if run.verdict == OUTPUT_LIMIT:
+        return "iesire peste limita"
+    if run.verdict == CRASHED:
+        what, _, number = run.detail.rpartition(" ")
+        return "eroare la rulare" + {"signal": f" (semnalul {number})", "exit status": f" (codul de iesire {number})"}.get(
+            what, "")
+    return result.verdict.replace(" was not a regular file of the run", " nu era un fisier obisnuit al rularii")
+
+
+def _measures(result):
+    note = f"{result.run.cpu:.3f} s, {result.run.memory_kb / 1024:.1f} MB"
+    if result.tries == 2:
+        note += f"; rulat de doua ori, aproape de limita de timp (celalalt {result.other_cpu:.3f} s)"
+    return note
 
 
 def _note(result):
-    return f"{result.verdict} ({run_note(result)})" if _ran(result) else result.verdict
+    return f"{verdict(result)} ({_measures(result)})" if _ran(result) else verdict(result)
 
 
 def _anchor(name):
@@ -87,11 +131,12 @@ def _ranks(rows):
     return ranks
 
 
-def render(contest, rows, show_command):
+def render(contest, rows, show_command, files):
+    """The page; files: {(name, problem): the file each contestant handed in}."""
     out = ['<!DOCTYPE html>', '<html lang="ro">', '<head>', '<meta charset="utf-8">',
            '<meta name="viewport" content="width=device-width, initial-scale=1">',
            '<title>Clasament</title>', f'<style>{STYLE}</style>', '</head>', '<body>',
-           '<h1>Clasament</h1>', '<ul class="legend">']
+           '<div class="overview">', '<h1>Clasament</h1>', '<ul class="legend">']
     out += [f'<li style="--c: var(--{k})">{escape(label)}</li>' for k, label in KINDS]
     out += ['</ul>', '<div class="scroll">', '<table class="standings">', '<thead>',
             '<tr><th rowspan="2">Loc</th><th rowspan="2">Concurent</th>']
@@ -113,22 +158,31 @@ def render(contest, rows, show_command):
         out.append(f'<tr data-contestant="{escape(row.name)}">' + "".join(cells) + '</tr>')
     out += ['</tbody>', '</table>', '</div>', '<h2>Detalii</h2>',
             '<p class="note">Un program oprit la limita de timp sau aproape de ea a fost rulat de doua ori; '
-            'conteaza rularea mai rapida. Raspunsul scris de program la fiecare test este pastrat: '
-            f'<code>{escape(show_command)}</code> arata testul, raspunsul, raspunsul corect si verdictul.</p>']
+            'conteaza rularea mai rapida. Raspunsul scris de program la fiecare test este pastrat.</p>',
+            '</div>']
     for rank, row in zip(ranks, rows):
+        sums = ", ".join(f"{escape(p.name)} {row.sums[p.name]}" for p in contest.problems)
         out += [f'<section class="detail" id="{_anchor(row.name)}">',
-                f'<h3>{rank}. {escape(row.name)}: {row.total} puncte</h3>', '<div class="scroll"><table>',
+                f'<h3>{rank}. {escape(row.name)}: {row.total} puncte</h3>',
+                f'<p class="sheet-only">Locul {rank}; pe probleme: {sums}; total {row.total} puncte.</p>',
+                '<div class="scroll"><table>',
                 '<tr><th>Problema</th><th>Test</th><th>Puncte</th><th>Verdict</th><th>Timp</th>'
                 '<th>Memorie</th></tr>']
         for p in contest.problems:
+            handed_in = files.get((row.name, p.name))
+            label = escape(p.name) + (f' <span class="note">({escape(handed_in)})</span>' if handed_in else "")
             for d in p.tests:
                 r = row.results[(p.name, d)]
                 ran = _ran(r)
-                out.append(f'<tr><td>{escape(p.name)}</td><td>{escape(d)}</td>'
-                           f'<td class="cell {kind(r)}">{points_text(r)}</td><td>{escape(r.verdict)}</td>'
-                           f'<td>{f"{r.run.cpu:.3f} s" if ran else ""}'
-                           f'{f" (rulat de doua ori; celalalt {r.other_cpu:.3f} s)" if ran and r.tries == 2 else ""}</td>'
+                twice = f" (rulat de doua ori; celalalt {r.other_cpu:.3f} s)" if ran and r.tries == 2 else ""
+                out.append(f'<tr><td>{label}</td><td>{escape(d)}</td>'
+                           f'<td class="cell {kind(r)}">{points_text(r)}</td><td>{escape(verdict(r))}</td>'
+                           f'<td>{f"{r.run.cpu:.3f} s" if ran else ""}{twice}</td>'
                            f'<td>{f"{r.run.memory_kb / 1024:.1f} MB" if ran else ""}</td></tr>')
-        out += ['</table></div>', '</section>']
+        out += ['</table></div>',
+                f'<p class="note">Raspunsurile programului la fiecare test: <code>'
+                f'{escape(show_command.replace("NUME", row.name))}</code></p>',
+                '<p class="sheet-only signature">Semnatura concurentului: ______________________________</p>',
+                '</section>']
     out += ['</body>', '</html>', '']
     return "\n".join(out)

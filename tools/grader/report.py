@@ -47,6 +47,16 @@ def points_text(result):
     return "--" if result.points is None else str(result.points)
 
 
+def ran(result):
+    """Whether the result is a run's, with measurements to show."""
+    return result.graded and result.run.verdict not in ("not handed in", "compile error", "two files handed in")
+
+
+def shown_verdict(result):
+    """The verdict, with the run's measurements when there was a run."""
+    return f"{result.verdict} ({run_note(result)})" if ran(result) else result.verdict
+
+
 def run_note(result):
     """The run's measurements, shown beside its verdict."""
     run = result.run
@@ -140,7 +150,7 @@ def print_table(contest, rows, with_verdicts, out=sys.stdout):
             if with_verdicts:
                 for d in tests:
                     r = row.results[("medii", d)]
-                    print(f"{'':<{width}}    test {d}: {r.verdict} ({run_note(r)})", file=out)
+                    print(f"{'':<{width}}    test {d}: {shown_verdict(r)}", file=out)
         return
     # Two header lines: the problems over their columns, then the tests and each problem's sum.
     groups = [" ".join(f"T{d}" for d in p.tests) + "  Sum" for p in contest.problems]
@@ -155,7 +165,7 @@ def print_table(contest, rows, with_verdicts, out=sys.stdout):
             for p in contest.problems:
                 for d in p.tests:
                     r = row.results[(p.name, d)]
-                    print(f"{'':<{width}}    {p.name} test {d}: {r.verdict} ({run_note(r)})", file=out)
+                    print(f"{'':<{width}}    {p.name} test {d}: {shown_verdict(r)}", file=out)
 
 
 def csv_table(contest, rows):
