@@ -17,12 +17,21 @@ void termina(int status) {
 }
 }  // namespace kit
 
+namespace {
+std::string scratch_dir;
+// Gone with the process, so that runs of the fuzzers leave nothing behind.
+void remove_scratch_dir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(scratch_dir, ignored);
+}
+}  // namespace
+
 void enter_scratch_dir() {
-  static bool entered = false;
-  if (entered) return;
+  if (!scratch_dir.empty()) return;
   std::string tmpl = (std::filesystem::temp_directory_path() / "kit-inproc-XXXXXX").string();
   if (!mkdtemp(tmpl.data()) || chdir(tmpl.c_str()) != 0) std::abort();
-  entered = true;
+  scratch_dir = tmpl;
+  std::atexit(remove_scratch_dir);
 }
 
 quiet_fd::quiet_fd(int fd) : fd_(fd), saved_(dup(fd)) {

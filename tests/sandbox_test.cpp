@@ -233,7 +233,7 @@ void PrintTo(const limit_case& l, std::ostream* os) { *os << l.label; }
 
 const limit_case limit_cases[] = {
     {"Spins", "int main(void) { for (;;) {} }", {}, "time limit ("},
-    {"Sleeps", "int main(void) { sleep(100); return 0; }", {}, "time limit ("},
+    {"Sleeps", "int main(void) { sleep(100); return 0; }", {}, "time limit: wall clock 0.9"},
     {"AllocatesPastTheLimit",
      "int main(void) { char* p = malloc(300 << 20); if (!p) abort(); memset(p, 1, 300 << 20); return 0; }",
      {"--memory", "64"},
@@ -245,7 +245,7 @@ const limit_case limit_cases[] = {
     {"MapsMemoryWithoutEnd",  // stops the tracer at every call, and still meets the time limit
      "#include <sys/mman.h>\nint main(void) { for (;;) munmap(mmap(0, 4096, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0), 4096); }",
      {},
-     "time limit ("},
+     "time limit"},  // of CPU or of the wall clock: the tracer's own time is not the program's
     {"StopsItsTracer",  // and outlives its limits until the grader ends the sandbox
      "int main(void) { kill(getppid(), SIGSTOP); for (;;) {} }", {}, "time limit: killed by the grader ("},
     {"ForksAChildThatSpins",
@@ -277,6 +277,19 @@ const limit_case limit_cases[] = {
      {"--processes", "4"},
      "Medie gresita ("},
     {"DiesOnASignal", "int main(void) { raise(SIGSEGV); return 0; }", {}, "crashed: signal 11 ("},
+    {"HasStaticArraysPastTheLimit",  // it cannot even start
+     "static char a[300 << 20];\nint main(void) { a[7] = 1; return a[3]; }", {"--memory", "256"},
+     "memory limit: its code and static data take 300 MB ("},
+    {"RecursesPastTheStack",  // the stack may take all the memory, and no more
+     "int deep(int n) { volatile char frame[1000]; frame[0] = (char)n; return n ? deep(n - 1) + frame[0] : 0; }\n"
+     "int main(void) { return deep(100000) == 7; }",
+     {"--memory", "64"},
+     "memory limit ("},
+    {"RecursesDeepWithNoMemoryLimit",  // 100 MB of stack
+     "int deep(int n) { volatile char frame[1000]; frame[0] = (char)n; return n ? deep(n - 1) + frame[0] : 0; }\n"
+     "int main(void) { deep(100000); FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return 0; }",
+     {"--memory", "0"},
+     "Medie gresita ("},
     {"ExitsWithAnError", "int main(void) { return 3; }", {}, "crashed: exit status 3 ("},
 };
 

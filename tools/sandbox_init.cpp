@@ -4,6 +4,7 @@
 //                [COLLECT_NAME COLLECT_FD | <INPUT_NAME INPUT_FD]...
 //                (-- PROGRAM | --exec-fd PROGRAM_FD ARGV0) [ARG]...
 //   sandbox_init --serve SOCKET_FD
+//   sandbox_init --in FOLDER_FD REPORT_FD ...   (the run's working folder as a descriptor)
 //
 // bubblewrap has already put it in its own namespaces and file system. It
 // copies each INPUT_NAME's bytes into the working folder, starts PROGRAM (or
@@ -27,8 +28,9 @@
 // of this process, and after it nothing of the run is left (processes, System
 // V objects, files). As pid 1 it receives no signal from the runs.
 //
-// refused=1: the run asked for memory past its limit and was refused; a run
-// that then dies has died for want of memory. The program runs under ptrace
+// refused=1: the run asked for memory past its limit and was refused (or its
+// stack could not grow: a fault just below it); a run that then dies has died
+// for want of memory. The program runs under ptrace
 // with a seccomp filter that stops it only at brk, mmap and mremap, to see
 // their results (a few microseconds per allocation call), and that refuses it
 // new user namespaces.
@@ -244,6 +246,10 @@ void redirect(int fd, const char* path, int flags) {
   if (l.memory > 0) {
     set_limit(RLIMIT_AS, memory, memory);
     set_limit(RLIMIT_STACK, memory, memory);  // as large as the memory, as contest judges do
+  } else {
+    rlimit stack;  // no limit on memory: none on the stack either, as far as this process may go
+    if (getrlimit(RLIMIT_STACK, &stack) != 0) die("getrlimit");
+    set_limit(RLIMIT_STACK, stack.rlim_max, stack.rlim_max);
   }
   set_limit(RLIMIT_CPU, cpu_s + 1, cpu_s + 2);  // a backstop: the tracer counts the milliseconds
   set_limit(RLIMIT_FSIZE, static_cast<rlim_t>(l.output), static_cast<rlim_t>(l.output));
@@ -265,7 +271,8 @@ void redirect(int fd, const char* path, int flags) {
     if (dup2(l.program_fd, 3) < 0) die("dup2");
     char start[2] = {};
     bool script = pread(3, start, 2, 0) == 2 && start[0] == '#' && start[1] == '!';
-    if (!script) fcntl(3, F_SETFD, FD_CLOEXEC);
+    // dup2 onto itself keeps the flag the descriptor had: set it either way.
+    fcntl(3, F_SETFD, script ? 0 : FD_CLOEXEC);
   }
   unsigned first = l.program_fd >= 0 ? 4U : 3U, fault = static_cast<unsigned>(fault_fd);
   syscall(SYS_close_range, first, fault - 1, 0U);
@@ -340,6 +347,26 @@ void at_memory_return(run_state& s, pid_t pid) {
   ptrace(PTRACE_CONT, pid, nullptr, nullptr);
 }
 
+// Whether a fault at addr lies just below the process's stack, where the stack
+// could not grow: its limit, which is the memory's, was reached.
+bool below_the_stack(pid_t pid, uintptr_t addr) {
+  char path[64], line[512];
+  std::snprintf(path, sizeof path, "/proc/%d/maps", pid);
+  std::FILE* maps = std::fopen(path, "r");
+  if (!maps) return false;
+  bool below = false;
+  while (std::fgets(line, sizeof line, maps)) {
+    unsigned long low, high;
+    if (std::strstr(line, "[stack]") && std::sscanf(line, "%lx-%lx", &low, &high) == 2) {
+      constexpr uintptr_t guard = 2UL << 20;  // the kernel's guard gap, and a frame's reach beyond it
+      below = addr < low && low - addr <= guard;
+      break;
+    }
+  }
+  std::fclose(maps);
+  return below;
+}
+
 // One stop of a traced process: memory calls, the events of new processes and
 // exec, and signals, which are passed on.
 void stopped(run_state& s, pid_t pid, int status) {
@@ -357,6 +384,7 @@ void stopped(run_state& s, pid_t pid, int status) {
     return;
   }
   if (s.seen.insert(pid).second && sig == SIGSTOP) sig = 0;  // a new process's first stop
+  if (sig == SIGSEGV && below_the_stack(pid, reinterpret_cast<uintptr_t>(info.si_addr))) s.refused = true;
   ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(sig)));
 }
 
@@ -643,7 +671,17 @@ int serve(int socket) {
 
 int main(int argc, char** argv) {
   if (argc == 3 && !std::strcmp(argv[1], "--serve")) return serve(static_cast<int>(number(argv[2])));
-  // Started by the grader itself, outside a sandbox: the run ends with it.
+  // Started by the grader itself, outside a sandbox: the run ends with it. Its
+  // working folder comes as a descriptor (--in FD), which the run's user can
+  // enter where it could not reach its path.
+  if (argc > 2 && !std::strcmp(argv[1], "--in")) {
+    int folder = static_cast<int>(number(argv[2]));
+    if (fchdir(folder) != 0) die("working folder");
+    close(folder);
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   pid_t grader = getppid();
   prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
   if (getppid() != grader) return own_fault_status;

@@ -32,6 +32,7 @@ import glob
 import os
 import shutil
 import signal
+import sqlite3
 import stat
 import sys
 import tempfile
@@ -129,6 +130,9 @@ def grade(args, kit_bin):
     if args.no_sandbox:
         warn("--no-sandbox: contestants' code runs unconfined, with only its limits")
     sandbox = Sandbox(init, confined=not args.no_sandbox)
+    csv_folder = os.path.dirname(os.path.abspath(args.csv or os.path.join(args.results, "rezultate.csv")))
+    if args.csv and not (os.path.isdir(csv_folder) and os.access(csv_folder, os.W_OK)):
+        raise layout.LayoutError(f"--csv {args.csv}: {csv_folder} is not a folder that can be written")
     again = None if args.again is None else set(args.again)
     unknown = (again or set()) - {c.name for c in contestants}
     if unknown:
@@ -196,17 +200,30 @@ def show(args):
         store.close()
 
 
-def positive(kind):
+def within(kind, low, high, unit, low_allowed=False):
+    """An option's value, of this kind, above low (or at it) and at most high."""
     def parse(text):
-        value = kind(text)
-        if value <= 0:
-            raise argparse.ArgumentTypeError(f"{text} is not above 0")
+        try:
+            value = kind(text)
+        except ValueError:
+            value = None
+        if value is None or value != value or value > high or value < low or (value == low and not low_allowed):
+            bound = f"from {low} to" if low_allowed else f"above {low} and at most"
+            raise argparse.ArgumentTypeError(f"{text}: it must be a number {bound} {high} {unit}")
         return value
     return parse
 
 
+class _Parser(argparse.ArgumentParser):
+    """Usage mistakes in one line, as every other mistake."""
+
+    def error(self, message):
+        print(f"{self.prog}: {message} (see {self.prog} --help)", file=sys.stderr)
+        sys.exit(2)
+
+
 def main():
-    parser = argparse.ArgumentParser(prog="evalueaza", description=__doc__.split("\n\n")[0])
+    parser = _Parser(prog="evalueaza", description=__doc__.split("\n\n")[0])
     sub = parser.add_subparsers(dest="job", required=True)
     refs = sub.add_parser("references", help="make each test's reference answer with medii")
     refs.add_argument("tests")
@@ -214,21 +231,21 @@ def main():
     g.add_argument("tests")
     g.add_argument("contestants")
     g.add_argument("--results", default="rezultate", help="where each PUNCTAJ.TXT and the CSV go")
-    g.add_argument("--time", type=positive(float), default=1.0,
+    g.add_argument("--time", type=within(float, 0, 3600, "seconds"), default=1.0,
                    help="CPU seconds per run (default 1; the wall clock allows 3 times as much)")
-    g.add_argument("--memory", type=int, default=256,
+    g.add_argument("--memory", type=within(int, 0, 1 << 20, "megabytes", low_allowed=True), default=256,
                    help="megabytes of memory per run, all its processes together (default 256; 0: no limit)")
-    g.add_argument("--output", type=positive(int), default=64,
+    g.add_argument("--output", type=within(int, 0, 4096, "megabytes"), default=64,
                    help="megabytes a run may write to a file (default 64)")
-    g.add_argument("--processes", type=positive(int), default=1,
+    g.add_argument("--processes", type=within(int, 0, 4096, "processes"), default=1,
                    help="processes a run may have at once, the program included (default 1)")
-    g.add_argument("-j", "--jobs", type=positive(int), default=os.cpu_count() or 1,
+    g.add_argument("-j", "--jobs", type=within(int, 0, 1024, "slots"), default=os.cpu_count() or 1,
                    help="runs at once (default: the number of processors)")
     g.add_argument("--verdicts", action="store_true", help="show each test's verdict under its row")
     g.add_argument("--csv", help="the CSV table (default RESULTS/rezultate.csv)")
     g.add_argument("--no-sandbox", action="store_true",
                    help="run contestants' code without bubblewrap (only limited and measured)")
-    g.add_argument("--checker-time", type=positive(float), default=grading.CHECKER_SECONDS,
+    g.add_argument("--checker-time", type=within(float, 0, 3600, "seconds"), default=grading.CHECKER_SECONDS,
                    help=f"seconds the checker may take on one answer (default {grading.CHECKER_SECONDS})")
     g.add_argument("--again", nargs="*", metavar="NAME",
                    help="grade again what the results store holds: every contestant's, or only these "
@@ -242,9 +259,12 @@ def main():
     e.add_argument("--format", required=True, choices=export.FORMATS)
     e.add_argument("tests")
     e.add_argument("out")
-    e.add_argument("--time", type=positive(float), default=1.0, help="CPU seconds per run (default 1)")
-    e.add_argument("--memory", type=positive(int), default=256, help="megabytes of memory per run (default 256)")
-    e.add_argument("--output", type=positive(int), default=64, help="megabytes of output per run (default 64)")
+    e.add_argument("--time", type=within(float, 0, 3600, "seconds"), default=1.0,
+                   help="CPU seconds per run (default 1)")
+    e.add_argument("--memory", type=within(int, 0, 1 << 20, "megabytes"), default=256,
+                   help="megabytes of memory per run (default 256)")
+    e.add_argument("--output", type=within(int, 0, 4096, "megabytes"), default=64,
+                   help="megabytes of output per run (default 64)")
     args = parser.parse_args()
     kit_bin = os.path.abspath(os.environ.get("KIT_BIN", KIT_BIN))
     try:
@@ -261,6 +281,15 @@ def main():
     except (layout.LayoutError, grading.GradingError, SandboxUnavailable, export.ExportError,
             StoreError) as error:
         warn(str(error))
+        sys.exit(1)
+    except OSError as error:  # a folder or file the organiser gave that cannot be used, a full disk
+        where = f"{error.filename}: " if error.filename else ""
+        warn(f"{where}{error.strerror or error}: nothing was lost from the results store; "
+             "fix this and give the same command again")
+        sys.exit(1)
+    except sqlite3.Error as error:
+        warn(f"the results store in {getattr(args, 'results', '?')}: {error}; fix this and give the same command "
+             "again")
         sys.exit(1)
     except KeyboardInterrupt:  # before the grading took the signals over
         sys.exit(128 + signal.SIGINT)

@@ -41,7 +41,7 @@ COMPILE_LIMITS = Limits(time=30, memory=1024, output=64, processes=16)
 COMPILER_MESSAGES = "compilator.txt"
 # Raised whenever a change of the grader's own changes what a stored result of
 # that kind would be, so that none of the old ones is taken.
-COMPILE_RULES, RUN_RULES, CHECK_RULES = 1, 1, 2
+COMPILE_RULES, RUN_RULES, CHECK_RULES = 2, 2, 2
 # A run that used this share of its time limit, or ended at it, is run again.
 NEAR_LIMIT = 0.9
 NOT_HANDED_IN, COMPILE_ERROR, TWO_FILES = "not handed in", "compile error", "two files handed in"

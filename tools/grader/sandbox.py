@@ -28,6 +28,7 @@ import select
 import shutil
 import signal
 import socket
+import struct
 import subprocess
 import tempfile
 import time
@@ -80,6 +81,30 @@ class Run:
 
     def describe(self):
         return f"{self.verdict}: {self.detail}" if self.detail else self.verdict
+
+
+def static_size(path):
+    """The bytes a program's loaded segments take before it runs (an ELF file's
+    PT_LOAD sizes in memory), or 0 for a file of another kind."""
+    try:
+        with open(path, "rb") as f:
+            header = f.read(64)
+            if len(header) < 52 or header[:4] != b"\x7fELF" or header[4] not in (1, 2):
+                return 0
+            wide, order = header[4] == 2, "<" if header[5] == 1 else ">"
+            phoff, = struct.unpack_from(order + ("Q" if wide else "I"), header, 32 if wide else 28)
+            size, count = struct.unpack_from(order + "HH", header, 54 if wide else 42)
+            f.seek(phoff)
+            table = f.read(size * count)
+    except (OSError, struct.error):
+        return 0
+    total = 0
+    for i in range(len(table) // size if size else 0):
+        kind, = struct.unpack_from(order + "I", table, i * size)
+        if kind == 1:  # PT_LOAD
+            memsz, = struct.unpack_from(order + ("Q" if wide else "I"), table, i * size + (40 if wide else 20))
+            total += memsz
+    return total
 
 
 def _root_view():
@@ -257,6 +282,11 @@ class Sandbox:
         stdout, stderr: names in the working folder for the program's streams
         (collect them to keep them); otherwise they go to /dev/null.
         """
+        if not program.startswith("/usr/") and limits.memory > 0:
+            static = static_size(program)
+            if static > limits.memory * 1024 * 1024:
+                # It cannot even start: its code and static data alone are past the limit.
+                return Run(MEMORY_LIMIT, f"its code and static data take {static / (1 << 20):.0f} MB")
         opened = []
         try:
             def open_in(path):
@@ -303,19 +333,20 @@ class Sandbox:
             init_args = [str(report_write)] + init_args
             for name, fd in collect_fds.items():
                 init_args += [name, str(fd)]
+            # sandbox_init, the program, the inputs and the working folder reach the run as
+            # descriptors, as in a sandbox: the run's own user need not reach their paths.
+            for name, path in inputs.items():
+                init_args += ["<" + name, str(open_in(path))]
+            if system_program:
+                init_args += ["--", program, *args]
+            else:
+                init_args += ["--exec-fd", str(open_in(program)), "program", *args]
             with tempfile.TemporaryDirectory(prefix="evalueaza-run-") as work:
-                for name, path in inputs.items():
-                    shutil.copyfile(path, os.path.join(work, name))
-                target = program
-                if not system_program:
-                    target = os.path.join(work, ".program")
-                    shutil.copyfile(program, target)
-                    os.chmod(target, 0o555)
                 if self.as_root:  # the run's own user, not root, even unconfined
-                    uid = self._uid(slot)
-                    for path in [work] + [os.path.join(work, name) for name in os.listdir(work)]:
-                        os.chown(path, uid, uid)
-                command = [self.init_path] + init_args + ["--", target, *args]
+                    os.chown(work, self._uid(slot), self._uid(slot))
+                folder = os.open(work, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+                opened.append(folder)
+                command = [f"/proc/self/fd/{open_in(self.init_path)}", "--in", str(folder)] + init_args
                 return self._execute(command, work, opened, report_read, report_write, limits, slot)
         finally:
             for fd in opened:
@@ -372,7 +403,7 @@ class Sandbox:
         # Unconfined, the run still gets a clean environment of its own.
         env = {"PATH": "/usr/bin:/bin", "HOME": cwd, "LC_ALL": "C"}
         with self._as_slot_user(slot):
-            process = subprocess.Popen(command, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+            process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=passed,
                                        start_new_session=True)
         os.close(report_write)
@@ -428,6 +459,8 @@ def classify(report, limits, errors=""):
     ended_badly = signaled or code != 0
     if killed in ("cpu", "wall") or cpu > limits.time or (signaled and code == signal.SIGXCPU):
         run.verdict = TIME_LIMIT
+        if killed == "wall":
+            run.detail = f"wall clock {run.wall:.3f} s"
     elif killed == "memory" or (fields["refused"] == "1" and ended_badly):
         run.verdict = MEMORY_LIMIT
     elif (signaled and code == signal.SIGXFSZ) or "large" in collected.values():
