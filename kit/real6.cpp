@@ -1,7 +1,5 @@
 #include "kit/real6.h"
 
-#include <bit>
-
 namespace kit {
 
 namespace {
@@ -154,10 +152,22 @@ int hex_value(char c) {
 
 }  // namespace
 
+namespace {
+
+// The place of a nonzero value's highest bit. Not std::countl_zero: judges
+// build the checker's single source with their own flags, C++17 among them.
+int highest_bit(uint32_t value) {
+  int pos = 0;
+  while (value >>= 1) ++pos;
+  return pos;
+}
+
+}  // namespace
+
 real6 real6_from_int(int32_t value) {
   if (value == 0) return real6{};
   uint32_t mag = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-  int pos = 31 - std::countl_zero(mag);
+  int pos = highest_bit(mag);
   mag <<= 31 - pos;
   return pack(value < 0, 129 + pos, uint64_t(mag) << 8);
 }
