@@ -12,8 +12,12 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
-	samples/demo.sh $(BUILD)/bin
+# The build's own output goes to a log, shown only when the build fails.
+demo:
+	@mkdir -p $(BUILD)
+	@{ cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release && cmake --build $(BUILD) -j $(JOBS); } \
+	  > $(BUILD)/build.log 2>&1 || { cat $(BUILD)/build.log; echo "make demo: the build failed"; exit 1; }
+	@samples/demo.sh $(BUILD)/bin
 
 # Every test, in the plain build and again with address and undefined-behaviour sanitizers.
 test: build
