@@ -243,6 +243,14 @@ TEST(StandingsPage, ABrowserShowsEveryContestantAndTotal) {
     EXPECT_GT(fs::file_size(o.dir.file("p.png")), 10'000u) << size;
     fs::remove(o.dir.file("p.png"));
   }
+  // Printed, it is one sheet per contestant, to hand out and sign.
+  auto print = in_browser(o.dir, {"--no-pdf-header-footer", "--print-to-pdf=" + o.dir.file("p.pdf"), url});
+  ASSERT_EQ(print.status, 0) << print.err;
+  std::string pdf = o.dir.read("p.pdf");
+  int pages = 0;
+  for (size_t at = 0; (at = pdf.find("/Type /Page", at)) != std::string::npos; at += 11) pages += pdf[at + 11] != 's';
+  EXPECT_EQ(pages, 4);
+  EXPECT_NE(dom.find("Semnatura concurentului"), std::string::npos);
 }
 
 }  // namespace

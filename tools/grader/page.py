@@ -55,7 +55,7 @@ table { border-collapse: collapse; }
 .sheet-only { display: none; }
 @media print {
   body { font-size: 11pt; padding: 0; }
-  .overview { display: none; }
+  .overview, .screen-only { display: none; }
   .detail + .detail { break-before: page; }
   .detail h3 { font-size: 16pt; margin-top: 0; }
   .cell { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
@@ -180,7 +180,7 @@ def render(contest, rows, show_command, files):
                            f'<td>{f"{r.run.cpu:.3f} s" if ran else ""}{twice}</td>'
                            f'<td>{f"{r.run.memory_kb / 1024:.1f} MB" if ran else ""}</td></tr>')
         out += ['</table></div>',
-                f'<p class="note">Raspunsurile programului la fiecare test: <code>'
+                f'<p class="note screen-only">Raspunsurile programului la fiecare test: <code>'
                 f'{escape(show_command.replace("NUME", row.name))}</code></p>',
                 '<p class="sheet-only signature">Semnatura concurentului: ______________________________</p>',
                 '</section>']
