@@ -225,12 +225,13 @@ class _Parser(argparse.ArgumentParser):
 def main():
     parser = _Parser(prog="evalueaza", description=__doc__.split("\n\n")[0])
     sub = parser.add_subparsers(dest="job", required=True)
-    refs = sub.add_parser("references", help="make each test's reference answer with medii")
+    refs = sub.add_parser("references", help="make each test's reference answer with the kit's solver for it")
     refs.add_argument("tests")
     g = sub.add_parser("grade", help="grade every contestant on every test")
     g.add_argument("tests")
     g.add_argument("contestants")
-    g.add_argument("--results", default="rezultate", help="where each PUNCTAJ.TXT and the CSV go")
+    g.add_argument("--results", default="rezultate",
+                   help="the results folder: the store, the score files, the CSV and the page (default rezultate)")
     g.add_argument("--time", type=within(float, 0, 3600, "seconds"), default=1.0,
                    help="CPU seconds per run (default 1; the wall clock allows 3 times as much)")
     g.add_argument("--memory", type=within(int, 0, 1 << 20, "megabytes", low_allowed=True), default=256,

@@ -401,7 +401,7 @@ class Sandbox:
         """Runs sandbox_init itself, unconfined, for one run; the Run it reports."""
         passed = tuple(fd for fd in opened if fd != report_read)
         # Unconfined, the run still gets a clean environment of its own.
-        env = {"PATH": "/usr/bin:/bin", "HOME": cwd, "LC_ALL": "C"}
+        env = {"PATH": "/usr/bin:/bin", "HOME": cwd, "TMPDIR": cwd, "LC_ALL": "C"}
         with self._as_slot_user(slot):
             process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=passed,
