@@ -233,7 +233,7 @@ void PrintTo(const limit_case& l, std::ostream* os) { *os << l.label; }
 
 const limit_case limit_cases[] = {
     {"Spins", "int main(void) { for (;;) {} }", {}, "time limit ("},
-    {"Sleeps", "int main(void) { sleep(100); return 0; }", {}, "time limit: wall clock 0.9"},
+    {"Sleeps", "int main(void) { sleep(100); return 0; }", {}, "time limit: wall clock past 0.9 s ("},
     {"AllocatesPastTheLimit",
      "int main(void) { char* p = malloc(300 << 20); if (!p) abort(); memset(p, 1, 300 << 20); return 0; }",
      {"--memory", "64"},

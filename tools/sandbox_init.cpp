@@ -1,6 +1,6 @@
 // sandbox_init: the grader's trusted process inside each sandbox.
 //
-//   sandbox_init REPORT_FD CPU_MS WALL_MS MEMORY OUTPUT PROCESSES FILES STDOUT STDERR
+//   sandbox_init REPORT_FD CPU_MS WALL_MS MEMORY OUTPUT PROCESSES FILES STDIN STDOUT STDERR
 //                [COLLECT_NAME COLLECT_FD | <INPUT_NAME INPUT_FD]...
 //                (-- PROGRAM | --exec-fd PROGRAM_FD ARGV0) [ARG]...
 //   sandbox_init --serve SOCKET_FD
@@ -74,6 +74,7 @@ struct limits {
   long cpu_ms, wall_ms;
   long long memory, output;
   long processes, files;
+  const char* stdin_path;
   const char* stdout_path;
   const char* stderr_path;
   std::vector<std::pair<std::string, int>> collect;
@@ -106,7 +107,7 @@ long long number(const char* text) {
 }
 
 limits parse(int argc, char** argv) {
-  if (argc < 12) fail("too few arguments");
+  if (argc < 13) fail("too few arguments");
   limits l;
   l.report_fd = fault_fd = static_cast<int>(number(argv[1]));
   l.cpu_ms = static_cast<long>(number(argv[2]));
@@ -115,9 +116,10 @@ limits parse(int argc, char** argv) {
   l.output = number(argv[5]);
   l.processes = static_cast<long>(number(argv[6]));
   l.files = static_cast<long>(number(argv[7]));
-  l.stdout_path = argv[8];
-  l.stderr_path = argv[9];
-  int i = 10;
+  l.stdin_path = argv[8];
+  l.stdout_path = argv[9];
+  l.stderr_path = argv[10];
+  int i = 11;
   auto is_end = [&](int at) { return !std::strcmp(argv[at], "--") || !std::strcmp(argv[at], "--exec-fd"); };
   for (; i + 1 < argc && !is_end(i); i += 2) {
     int fd = static_cast<int>(number(argv[i + 1]));
@@ -262,7 +264,7 @@ void redirect(int fd, const char* path, int flags) {
     rlim_t nproc = static_cast<rlim_t>(processes_before + l.processes);
     set_limit(RLIMIT_NPROC, nproc, nproc);
   }
-  redirect(0, "/dev/null", O_RDONLY);
+  redirect(0, l.stdin_path, O_RDONLY | O_NOFOLLOW);
   redirect(1, l.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
   redirect(2, l.stderr_path, O_WRONLY | O_CREAT | O_TRUNC);
   // A script read from a descriptor is read by its interpreter as /dev/fd/3:

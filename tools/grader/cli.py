@@ -146,6 +146,7 @@ def grade(args, kit_bin):
         state = grading.Grading(store, sandbox, kit_bin, contest, contestants, limits, args.checker_time, again,
                                 progress)
         plan = state.plan()
+        sandbox.stop_servers()  # what planning built in the sandbox (a validator): the slots have their own
         gradable = len(plan.cells) - plan.fixed
         warn(f"{plan.found} of {gradable} tests found in the results store, {gradable - plan.found} to grade")
         if state.pending():
@@ -161,6 +162,7 @@ def grade(args, kit_bin):
                      "the same command goes on from there")
                 return 128 + stopping.signum
         signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)  # the reports are written whole
+        state.score()
         rows = report.ranked(contest, contestants, state.results)
         store.set_standing(*state.standing())
         store.again_done()

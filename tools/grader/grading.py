@@ -23,9 +23,12 @@ import subprocess
 import tempfile
 import time
 from collections import deque
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 
 from . import layout
+from .kinds import cms, kattis
+from .report import number
+from .kinds.common import CheckerFailed, compile_checker
 from .sandbox import JUDGE_ERROR, OK, TIME_LIMIT, Limits, Run
 from .slots import WorkerFault
 from .store import Packed, digest, file_digest
@@ -62,6 +65,7 @@ class Result:
     run: Run          # the sandbox's Run; NOT_HANDED_IN, COMPILE_ERROR or JUDGE_ERROR when none
     tries: int = 1    # 2: run again near its time limit, the faster counted
     other_cpu: float = None  # the other try's CPU seconds
+    outcome: tuple = None    # another kind's check: (accepted, its score or outcome), before scoring
 
     @property
     def graded(self):
@@ -190,31 +194,49 @@ def _read_answer(path, state):
     return answer
 
 
-def _checked(kit_bin, problem, d, name, answer_path, checker_seconds):
+def _checked(sandbox, kit_bin, problem, d, name, answer_path, checker_seconds, checker, slot):
+    """The check of one answer by the problem's checker: (points, message,
+    accepted), points None for a fault of the checker's. The kit's checkers
+    give 0 to 5 points, a CMS task's checker an outcome from 0 to 1, a Kattis
+    validator its verdict (accepted) and maybe a score."""
     try:
-        return check(kit_bin, problem, d, name, answer_path, checker_seconds)
-    except CheckerFault as fault:
-        return None, str(fault)
+        if problem.kind == "kit":
+            return check(kit_bin, problem, d, name, answer_path, checker_seconds) + (None,)
+        if problem.kind == "cms":
+            return cms.check(problem.judged, sandbox, slot, problem.test_input(d), problem.reference(d), answer_path,
+                             checker_seconds) + (None,)
+        (accepted, score), message = kattis.check(problem.judged, checker, sandbox, slot, d, problem.test_input(d),
+                                                  problem.reference(d), answer_path, checker_seconds)
+        return score, message, accepted
+    except (CheckerFault, CheckerFailed) as fault:
+        return None, str(fault), None
 
 
-def run_and_check(sandbox, kit_bin, problem, d, name, program, limits, checker_seconds, slot):
+def run_and_check(sandbox, kit_bin, problem, d, name, program, limits, checker_seconds, checker, slot):
     """One run, and the check of its answer when it ended well:
-    {run, state, answer (Packed or None), check ((points or None, message) or None), slot}."""
+    {run, state, answer (Packed or None), check ((points, message, accepted) or None), slot}.
+    A problem on standard streams reads its input as "input" and writes "output"."""
     with tempfile.TemporaryDirectory(prefix="evalueaza-answer-") as scratch:
         answer = os.path.join(scratch, "answer")
-        run = sandbox.run(program, {problem.input: problem.test_input(d)}, {problem.output: answer}, limits, slot)
-        state = run.collected.get(problem.output, "absent")
+        streams = {}
+        if not problem.input:
+            streams["stdin"] = "input"
+        if not problem.output:
+            streams["stdout"] = "output"
+        run = sandbox.run(program, {problem.input or "input": problem.test_input(d)},
+                          {problem.output or "output": answer}, limits, slot, **streams)
+        state = run.collected.get(problem.output or "output", "absent")
         outcome = {"run": run, "state": state, "answer": None, "check": None, "slot": slot}
         if run.verdict == JUDGE_ERROR:
             return outcome
         outcome["answer"] = _read_answer(answer, state)
         if run.verdict == OK:
-            outcome["check"] = _checked(kit_bin, problem, d, name, answer if state == "present" else None,
-                                        checker_seconds)
+            outcome["check"] = _checked(sandbox, kit_bin, problem, d, name, answer if state == "present" else None,
+                                        checker_seconds, checker, slot)
         return outcome
 
 
-def check_stored(kit_bin, problem, d, name, answer, checker_seconds, slot):
+def check_stored(sandbox, kit_bin, problem, d, name, answer, checker_seconds, checker, slot):
     """The check of an answer kept in the store (bytes, or None: absent)."""
     with tempfile.TemporaryDirectory(prefix="evalueaza-check-answer-") as scratch:
         path = None
@@ -222,7 +244,7 @@ def check_stored(kit_bin, problem, d, name, answer, checker_seconds, slot):
             path = os.path.join(scratch, "answer")
             with open(path, "wb") as f:
                 f.write(answer)
-        return _checked(kit_bin, problem, d, name, path, checker_seconds)
+        return _checked(sandbox, kit_bin, problem, d, name, path, checker_seconds, checker, slot)
 
 
 # In the main process: what is to be done, and the results from the store.
@@ -285,23 +307,57 @@ class Grading:
     # Keys.
 
     def _digests(self):
-        self.inputs, self.references, self.check_keys = {}, {}, {}
-        for p in self.contest.problems:
-            checker = file_digest(kit_program(self.kit_bin, p.checker))
-            for d in p.tests:
-                self.inputs[p.name, d] = file_digest(p.test_input(d))
-                self.references[p.name, d] = file_digest(p.reference(d))
-                self.check_keys[p.name, d] = digest("check", CHECK_RULES, p.name, d, checker,
-                                                    self.inputs[p.name, d], self.references[p.name, d])
         self.compilers = {}
         for language, (compiler, *flags) in COMPILERS.items():
             built = file_digest(compiler) if os.access(compiler, os.R_OK) else "absent"
             self.compilers[language] = digest(os.path.realpath(compiler), built, *flags, *COMPILE_FLAGS,
                                             COMPILE_LIMITS, self.sandbox.confined)
+        self.inputs, self.references, self.check_keys = {}, {}, {}
+        self.checkers, self.run_rules = {}, {}
+        for p in self.contest.problems:
+            checker = self._checker_of(p)
+            for d in p.tests:
+                self.inputs[p.name, d] = file_digest(p.test_input(d))
+                self.references[p.name, d] = file_digest(p.reference(d))
+                self.check_keys[p.name, d] = digest("check", CHECK_RULES, p.kind, p.name, d, checker,
+                                                    dict(p.judged.flags).get(d, "") if p.kind == "kattis" else "",
+                                                    self.inputs[p.name, d], self.references[p.name, d])
+            l = self.limits_of(p)
+            self.run_rules[p.name] = digest("run", RUN_RULES, l.time, l.wall_factor, l.memory, l.output, l.processes,
+                                            l.files, self.sandbox.confined)
 
-        l = self.limits
-        self.run_rules = digest("run", RUN_RULES, l.time, l.wall_factor, l.memory, l.output, l.processes, l.files,
-                                self.sandbox.confined)
+    def limits_of(self, problem):
+        """The grader's limits, with the problem's own where it has them."""
+        judged = problem.judged
+        if judged is None:
+            return self.limits
+        return replace(self.limits, time=judged.time or self.limits.time, memory=judged.memory or self.limits.memory)
+
+    def _checker_of(self, problem):
+        """The digest of what checks the problem's answers; a Kattis package's
+        validator is built here, once, before any run (kept in the store)."""
+        if problem.kind == "kit":
+            return file_digest(kit_program(self.kit_bin, problem.checker))
+        if problem.kind == "cms":
+            return file_digest(problem.judged.checker) if problem.judged.checker else "white diff"
+        folder = problem.judged.validator
+        if not folder:
+            return digest("default validator", problem.judged.validator_flags)
+        files = sorted(os.listdir(folder))
+        key = digest("checker", COMPILE_RULES, self.compilers["c++"], self.compilers["c"],
+                     *[part for name in files if os.path.isfile(os.path.join(folder, name))
+                       for part in (name, _bytes_of(os.path.join(folder, name)))])
+        row = self.store.compile(key)
+        if row is not None and row[0] == OK and os.path.isfile(self.store.program_path(row[3])):
+            program = self.store.program_path(row[3])
+        else:
+            program, why = compile_checker(self.sandbox, folder, self.store.programs, 0)
+            self.sandbox_used = True
+            if program is None:
+                raise GradingError(f"the validator of problem {problem.name} ({folder}) does not compile: {why}")
+            self.store.put(compiles=[(key, OK, "", None, os.path.basename(program))])
+        self.checkers[problem.name] = program
+        return digest(os.path.basename(program), problem.judged.validator_flags)
 
     def _compile_key(self, source):
         language = layout.language_of(source)
@@ -310,7 +366,7 @@ class Grading:
 
     def _run_key(self, cell):
         p = cell.problem
-        return digest(self.run_rules, p.input, p.output, cell.program, self.inputs[p.name, cell.d])
+        return digest(self.run_rules[p.name], p.input, p.output, cell.program, self.inputs[p.name, cell.d])
 
     def _row(self, kind, *key):
         """A row of the store: as this grading wrote it, or read; while
@@ -333,8 +389,8 @@ class Grading:
             self._written[("compile", (row[0],))] = row[1:] + (now,)
         for row in rows["runs"]:
             self._written[("run", (row[0],))] = row[1:] + (now,)
-        for key, answer, state, points, message in rows["checks"]:
-            self._written[("check", (key, answer or "", state))] = (points, message, now)
+        for key, answer, state, points, message, accepted in rows["checks"]:
+            self._written[("check", (key, answer or "", state))] = (points, message, accepted, now)
 
     # Planning: what the store already holds, and the tasks for the rest.
 
@@ -405,8 +461,8 @@ class Grading:
                 row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key, row)):
             p = cell.problem
             self._wait("run", cell.run_key, cell, (run_and_check, (
-                self.sandbox, self.kit_bin, p, cell.d, cell.name, cell.program_path, self.limits,
-                self.checker_seconds)))
+                self.sandbox, self.kit_bin, p, cell.d, cell.name, cell.program_path, self.limits_of(p),
+                self.checker_seconds, self.checkers.get(p.name))))
             return
         cell.answer, cell.state = row[5], row[6]
         self._to_check(cell, row[0])
@@ -417,11 +473,12 @@ class Grading:
         key = (self.check_keys[cell.problem.name, cell.d], cell.answer, cell.state)
         row = self._row("check", *key)
         if row is not None and (("check", key) in self.fresh or (
-                row[0] is not None and not self._again(cell.name, "check", key, row))):
+                (row[0] is not None or row[2] is not None) and not self._again(cell.name, "check", key, row))):
             return self._resolve_from_store(cell)
         answer = self.store.blob(cell.answer) if cell.answer else None
-        self._wait("check", key, cell, (check_stored, (self.kit_bin, cell.problem, cell.d, cell.name, answer,
-                                                       self.checker_seconds)))
+        self._wait("check", key, cell, (check_stored, (self.sandbox, self.kit_bin, cell.problem, cell.d, cell.name,
+                                                       answer, self.checker_seconds,
+                                                       self.checkers.get(cell.problem.name))))
 
     def _resolve_from_store(self, cell):
         self._resolve(cell, self.result_of(cell))
@@ -465,13 +522,13 @@ class Grading:
                              outcome["program"]))
             elif task.kind == "check":
                 key, answer, state = task.key
-                points, message = outcome
-                rows["checks"].append((key, answer, state, points, message))
+                rows["checks"].append((key, answer, state) + tuple(outcome))
                 for cell in self.waiting.pop(("check", task.key)):
                     then.append((self._resolve_from_store, cell))
             else:
                 self.run_count += 1
-                if task.kind == "run" and self._near_limit(outcome["run"]):
+                problem = self.waiting[("run", task.key)][0].problem
+                if task.kind == "run" and self._near_limit(outcome["run"], problem):
                     self.queues["repeat"].append(_Task("repeat", task.key, task.work, avoid=slot, first=outcome))
                     continue
                 tries, other = 1, None
@@ -486,8 +543,8 @@ class Grading:
         for follow, *args in then:
             follow(*args)
 
-    def _near_limit(self, run):
-        return run.verdict == TIME_LIMIT or (run.verdict == OK and run.cpu >= NEAR_LIMIT * self.limits.time)
+    def _near_limit(self, run, problem):
+        return run.verdict == TIME_LIMIT or (run.verdict == OK and run.cpu >= NEAR_LIMIT * self.limits_of(problem).time)
 
     @staticmethod
     def _faster(first, second):
@@ -501,10 +558,11 @@ class Grading:
     def _run_rows(self, rows, key, outcome, tries, other):
         run, answer = outcome["run"], outcome["answer"]
         if outcome["check"] is not None:
-            points, message = outcome["check"]
+            points, message, accepted = outcome["check"]
             cell = self.waiting[("run", key)][0]  # the one whose test was checked
             check_key = self.check_keys[cell.problem.name, cell.d]
-            rows["checks"].append((check_key, answer.sha if answer else None, outcome["state"], points, message))
+            rows["checks"].append((check_key, answer.sha if answer else None, outcome["state"], points, message,
+                                   accepted))
             self.fresh.add(("check", (check_key, answer.sha if answer else None, outcome["state"])))
         rows["runs"].append((key, run.verdict, run.detail, run.cpu, run.wall, run.memory_kb,
                              answer.sha if answer else None, outcome["state"], tries, other))
@@ -528,12 +586,32 @@ class Grading:
         if verdict != OK:
             return Result(0, run.describe(), run, tries, other)
         check_row = self._row("check", self.check_keys[cell.problem.name, cell.d], answer, state)
-        if check_row is None or check_row[0] is None:
+        if check_row is None or (check_row[0] is None and check_row[2] is None):
             return _not_graded(check_row[1] if check_row else "not checked")
-        points, message, _ = check_row
+        points, message, accepted, _ = check_row
+        if cell.problem.kind == "kit":
+            points = int(points)
+        else:  # points from the outcomes of all its tests, when all are in
+            return Result(points, message, run, tries, other, outcome=(bool(accepted), points))
         if state in ("link", "special"):
             message += f" ({cell.problem.output} was not a regular file of the run)"
         return Result(points, message, run, tries, other)
+
+    def score(self):
+        """The points of each test of another kind's problems, from the outcomes
+        of all its tests (a group counts as a whole); the kit's are the checker's."""
+        for c in self.contestants:
+            for p in self.contest.problems:
+                if p.kind == "kit":
+                    continue
+                cells = {d: self.results[(c.name, p.name, d)] for d in p.tests}
+                if p.kind == "kattis":
+                    outcomes = {d: r.outcome or (False, None) for d, r in cells.items()}
+                else:
+                    outcomes = {d: r.outcome[1] if r.outcome else 0.0 for d, r in cells.items()}
+                for d, points in p.judged.points(outcomes).items():
+                    if cells[d].graded:
+                        cells[d].points = round(points, 6)
 
     def compiler_messages(self, contestant, problem):
         """The compiler's messages on what this contestant handed in for problem, if it was compiled."""
@@ -616,7 +694,8 @@ def shown(store, name, problem, test, row):
             elif checked is None or checked[0] is None:
                 out.append("verdict: not graded" + (f" ({checked[1]})" if checked else ""))
             else:
-                out.append(f"verdict: {checked[1]}, {checked[0]} points")
+                out.append(f"verdict: {checked[1]}, " + (f"{number(checked[0])} points" if checked[0] is not None else
+                                                         "accepted" if checked[2] else "rejected"))
             note = f"run: {verdict}, {cpu:.3f} s CPU, {wall:.3f} s wall, {memory_kb / 1024:.1f} MB"
             if tries == 2:
                 note += f"; run twice near the time limit, the faster counted (the other {other:.3f} s)"

@@ -21,6 +21,9 @@ import os
 import stat
 from dataclasses import dataclass, field
 
+from .kinds import cms, kattis
+from .kinds.common import FormatError
+
 # Each problem: its files and the kit's programs that solve and check it.
 PROBLEMS = {
     "medii": ("medii.in", "medii.out", "verificator"),
@@ -41,17 +44,25 @@ class LayoutError(Exception):
 
 @dataclass(frozen=True)
 class Problem:
-    name: str         # the kit's solver for it
-    input: str        # the file a solver reads
-    output: str       # the file a solver writes
-    checker: str      # the kit's checker program
+    name: str         # the kit's solver for it; for another kind, its folder's name
+    input: str        # the file a solver reads ("": standard input)
+    output: str       # the file a solver writes ("": standard output)
+    checker: str      # the kit's checker program ("" for another kind)
     folder: str       # where its tests are
-    tests: tuple      # the test digits, in order
+    tests: tuple      # the tests' names (digits for the kit's), in order
+    kind: str = "kit"  # or "kattis", "cms"
+    files: tuple = ()  # another kind's tests: ((d, input, reference), ...)
+    judged: object = None  # another kind's description: kinds.kattis.Package, kinds.cms.Task
+    labels: tuple = ()     # ((d, where the test is in its folder), ...), where d alone says too little
 
     def test_input(self, d):
+        if self.files:
+            return next(i for t, i, _ in self.files if t == d)
         return os.path.join(self.folder, d, self.input)
 
     def reference(self, d):
+        if self.files:
+            return next(r for t, _, r in self.files if t == d)
         return os.path.join(self.folder, d, d + ".OK")
 
 
@@ -84,11 +95,25 @@ def contest(folder, warn):
         if not averages.tests:
             raise LayoutError(f"no tests in {folder}: expected folders 0, 1, ... each with a medii.in")
         return Contest((averages,), True)
-    problems = []
+    problems, others = [], []
     for name in sorted(entries):
-        if name not in PROBLEMS and not name.startswith(".") and os.path.isdir(os.path.join(folder, name)):
-            warn(f"left out: {os.path.join(folder, name)}: not a problem of the kit "
-                 f"({', '.join(PROBLEMS)}; names are in lower case)")
+        path = os.path.join(folder, name)
+        if name in PROBLEMS or name.startswith(".") or not os.path.isdir(path):
+            continue
+        try:
+            if cms.is_own(path):
+                judged, tests, infile, outfile = cms.load(name, path)
+                others.append(Problem(name, infile, outfile, "", path, tuple(t[0] for t in tests), "cms", tests,
+                                      judged))
+            elif kattis.is_own(path):
+                judged, tests, labels = kattis.load(name, path)
+                others.append(Problem(name, "", "", "", path, tuple(t[0] for t in tests), "kattis", tests, judged,
+                                      tuple(labels.items())))
+            else:
+                warn(f"left out: {path}: not a problem of the kit ({', '.join(PROBLEMS)}; names are in lower "
+                     "case), a Kattis package (problem.yaml and data/) or a CMS task (task.yaml)")
+        except FormatError as error:
+            raise LayoutError(f"problem {name}: {error}") from None
     for name in PROBLEMS:
         path = os.path.join(folder, name)
         if not os.path.isdir(path):
@@ -98,6 +123,7 @@ def contest(folder, warn):
             problems.append(problem)
         else:
             warn(f"problem {name} has no tests: left out")
+    problems += others
     if not problems:
         raise LayoutError(f"no tests in {folder}: expected folders 0, 1, ... each with a medii.in, "
                           f"or problem folders {', '.join(PROBLEMS)} holding such tests")
@@ -106,6 +132,8 @@ def contest(folder, warn):
 
 def check_references(contest, folder_name):
     for problem in contest.problems:
+        if problem.kind != "kit":
+            continue
         for d in problem.tests:
             if not os.path.isfile(problem.reference(d)):
                 raise LayoutError(f"reference {problem.reference(d)} is missing: "
@@ -140,6 +168,7 @@ def _listed(folder):
 def _entries(folder, problems, leave_out):
     """What a contestant's folder holds for each problem; each file taken by no
     problem is left out, with why."""
+    by_lower = {p.lower(): p for p in problems}
     found = {p: [] for p in problems}
     names = _listed(folder)
     if not names:
@@ -148,8 +177,8 @@ def _entries(folder, problems, leave_out):
         path = os.path.join(folder, name)
         mode = os.lstat(path).st_mode
         stem, suffix = os.path.splitext(name)
-        source = suffix.lower() in LANGUAGES and stem.lower() in problems
-        program = name.lower() in problems
+        source = suffix.lower() in LANGUAGES and stem.lower() in by_lower
+        program = name.lower() in by_lower
         if stat.S_ISLNK(mode):
             leave_out(path, "a symbolic link (never followed): hand in the file itself")
         elif not stat.S_ISREG(mode):
@@ -160,7 +189,7 @@ def _entries(folder, problems, leave_out):
         elif program and not mode & 0o111:
             leave_out(path, "a program without its execute bit (chmod +x)")
         else:
-            found[stem.lower() if source else name.lower()].append(
+            found[by_lower[stem.lower() if source else name.lower()]].append(
                 Entry("source" if source else "program", os.path.abspath(path)))
     entries = {}
     for problem, taken in found.items():

@@ -6,7 +6,7 @@ Romanian, as the checkers' verdicts are."""
 from html import escape
 
 from .grading import COMPILE_ERROR, NOT_HANDED_IN, TWO_FILES
-from .report import points_text, ran
+from .report import number, points_text, ran
 from .sandbox import CRASHED, MEMORY_LIMIT, OUTPUT_LIMIT, TIME_LIMIT
 
 # The class of a test's cell, and what the legend calls it.
@@ -77,6 +77,9 @@ def kind(result):
         return "time"
     if verdict in (MEMORY_LIMIT, OUTPUT_LIMIT, CRASHED):
         return "error"
+    if result.outcome is not None:  # another kind's: accepted, or its outcome from 0 to 1
+        accepted, value = result.outcome
+        return "full" if accepted or value == 1 else "partial" if value else "zero"
     return "full" if result.points == 5 else "partial" if result.points > 0 else "zero"
 
 
@@ -153,18 +156,18 @@ def render(contest, rows, show_command, files):
             for d in p.tests:
                 r = row.results[(p.name, d)]
                 cells.append(f'<td class="cell {kind(r)}" title="{escape(_note(r))}">{points_text(r)}</td>')
-            cells.append(f'<td class="sum">{row.sums[p.name]}</td>')
-        cells.append(f'<td class="total">{row.total}</td>')
+            cells.append(f'<td class="sum">{number(row.sums[p.name])}</td>')
+        cells.append(f'<td class="total">{number(row.total)}</td>')
         out.append(f'<tr data-contestant="{escape(row.name)}">' + "".join(cells) + '</tr>')
     out += ['</tbody>', '</table>', '</div>', '<h2>Detalii</h2>',
             '<p class="note">Un program oprit la limita de timp sau aproape de ea a fost rulat de doua ori; '
             'conteaza rularea mai rapida. Raspunsul scris de program la fiecare test este pastrat.</p>',
             '</div>']
     for rank, row in zip(ranks, rows):
-        sums = ", ".join(f"{escape(p.name)} {row.sums[p.name]}" for p in contest.problems)
+        sums = ", ".join(f"{escape(p.name)} {number(row.sums[p.name])}" for p in contest.problems)
         out += [f'<section class="detail" id="{_anchor(row.name)}">',
-                f'<h3>{rank}. {escape(row.name)}: {row.total} puncte</h3>',
-                f'<p class="sheet-only">Locul {rank}; pe probleme: {sums}; total {row.total} puncte.</p>',
+                f'<h3>{rank}. {escape(row.name)}: {number(row.total)} puncte</h3>',
+                f'<p class="sheet-only">Locul {rank}; pe probleme: {sums}; total {number(row.total)} puncte.</p>',
                 '<div class="scroll"><table>',
                 '<tr><th>Problema</th><th>Test</th><th>Puncte</th><th>Verdict</th><th>Timp</th>'
                 '<th>Memorie</th></tr>']

@@ -42,9 +42,17 @@ def write_atomically(files):
                 os.unlink(part)
 
 
+def number(value):
+    """Points as people write them: 5, 2.5, 33.33."""
+    if isinstance(value, float):
+        value = round(value, 2)
+        return str(int(value)) if value.is_integer() else f"{value:.2f}".rstrip("0")
+    return str(value)
+
+
 def points_text(result):
     """A test's points, or "--" for a test not graded."""
-    return "--" if result.points is None else str(result.points)
+    return "--" if result.points is None else number(result.points)
 
 
 def ran(result):
@@ -61,6 +69,8 @@ def run_note(result):
     """The run's measurements, shown beside its verdict."""
     run = result.run
     note = f"{run.cpu:.3f} s, {run.memory_kb / 1024:.1f} MB"
+    if run.detail.startswith("wall clock"):
+        note += f", {run.wall:.3f} s of wall clock"
     if result.tries == 2:
         note += f"; run twice near the time limit, the faster counted, the other {result.other_cpu:.3f} s"
     return note
@@ -129,7 +139,7 @@ class Progress:
             if len(own) < self.per_contestant:
                 break
             line = _points_line(self.contest, lambda p, d: own[(p, d)],
-                                sum(int(v) for v in own.values() if v != "--"))
+                                number(sum(float(v) for v in own.values() if v != "--")))
             print(f"{self.names[self.next_line]}: {line}", file=self.stream, flush=True)
             self.next_line += 1
 
@@ -139,28 +149,38 @@ class Progress:
             self.stream.flush()
 
 
-def print_table(contest, rows, with_verdicts, out=sys.stdout):
+def print_table(contest, rows, with_verdicts, out=None):
+    out = out or sys.stdout
     width = max([len("Contestant")] + [len(row.name) for row in rows])
+    total = max([5] + [len(number(row.total)) for row in rows])
+
+    def cell_width(p):
+        return max([2] + [len(f"T{d}") for d in p.tests] +
+                   [len(points_text(row.results[(p.name, d)])) for row in rows for d in p.tests])
+
     if contest.single:
-        tests = contest.problems[0].tests
-        print(f"{'Contestant':<{width}}  " + "  ".join(f"T{d}" for d in tests) + "  Total", file=out)
+        p = contest.problems[0]
+        w = cell_width(p)
+        print(f"{'Contestant':<{width}}  " + "  ".join(f"{'T' + d:>{w}}" for d in p.tests) + "  Total", file=out)
         for row in rows:
-            print(f"{row.name:<{width}}  " + "  ".join(f"{points_text(row.results[('medii', d)]):>2}" for d in tests)
-                  + f"  {row.total:>5}", file=out)
+            print(f"{row.name:<{width}}  " + "  ".join(f"{points_text(row.results[(p.name, d)]):>{w}}"
+                                                       for d in p.tests) + f"  {number(row.total):>{total}}", file=out)
             if with_verdicts:
-                for d in tests:
-                    r = row.results[("medii", d)]
-                    print(f"{'':<{width}}    test {d}: {shown_verdict(r)}", file=out)
+                for d in p.tests:
+                    print(f"{'':<{width}}    test {d}: {shown_verdict(row.results[(p.name, d)])}", file=out)
         return
     # Two header lines: the problems over their columns, then the tests and each problem's sum.
-    groups = [" ".join(f"T{d}" for d in p.tests) + "  Sum" for p in contest.problems]
+    widths = {p.name: cell_width(p) for p in contest.problems}
+    sums = {p.name: max([3] + [len(number(row.sums[p.name])) for row in rows]) for p in contest.problems}
+    groups = [" ".join(f"{'T' + d:<{widths[p.name]}}" for d in p.tests) + "  " + f"{'Sum':>{sums[p.name]}}"
+              for p in contest.problems]
     print((f"{'':<{width}}  " + "  ".join(f"{p.name:<{len(g)}}" for p, g in zip(contest.problems, groups))).rstrip(),
           file=out)
-    print(f"{'Contestant':<{width}}  " + "  ".join(groups) + "  Total", file=out)
+    print(f"{'Contestant':<{width}}  " + "  ".join(groups) + "  " + f"{'Total':>{total}}", file=out)
     for row in rows:
-        cells = [" ".join(f"{points_text(row.results[(p.name, d)]):>2}" for d in p.tests) + f"  {row.sums[p.name]:>3}"
-                 for p in contest.problems]
-        print(f"{row.name:<{width}}  " + "  ".join(cells) + f"  {row.total:>5}", file=out)
+        cells = [" ".join(f"{points_text(row.results[(p.name, d)]):>{widths[p.name]}}" for d in p.tests)
+                 + f"  {number(row.sums[p.name]):>{sums[p.name]}}" for p in contest.problems]
+        print(f"{row.name:<{width}}  " + "  ".join(cells) + f"  {number(row.total):>{total}}", file=out)
         if with_verdicts:
             for p in contest.problems:
                 for d in p.tests:
@@ -187,10 +207,10 @@ def csv_table(contest, rows):
     out.writerow(header)
     for row in rows:
         got = [row.results[(p.name, d)] for p, d in cells]
-        line = [row.name] + ["" if r.points is None else r.points for r in got]
+        line = [row.name] + ["" if r.points is None else number(r.points) for r in got]
         if not contest.single:
-            line += [row.sums[p.name] for p in contest.problems]
-        line += [row.total] + [r.verdict for r in got] + [r.run.verdict for r in got]
+            line += [number(row.sums[p.name]) for p in contest.problems]
+        line += [number(row.total)] + [r.verdict for r in got] + [r.run.verdict for r in got]
         line += [f"{r.run.cpu:.3f}" for r in got] + [r.run.memory_kb for r in got] + [r.tries for r in got]
         out.writerow(line)
     return text.getvalue().encode()

@@ -78,6 +78,7 @@ class Run:
     wall: float = 0.0         # seconds
     memory_kb: int = 0        # peak resident memory
     collected: dict = field(default_factory=dict)  # name -> present/absent/link/special/large
+    exit_code: int = None     # the program's exit status, when it exited
 
     def describe(self):
         return f"{self.verdict}: {self.detail}" if self.detail else self.verdict
@@ -235,6 +236,10 @@ class Sandbox:
                 "): allow unprivileged user namespaces (sysctl kernel.unprivileged_userns_clone=1, "
                 "user.max_user_namespaces > 0), or pass --no-sandbox to run contestants' code unconfined")
 
+    @staticmethod
+    def stop_servers():
+        stop_servers()
+
     def _bwrap_prefix(self):
         return ["bwrap", "--unshare-all", "--unshare-user", "--die-with-parent",
                 "--new-session", "--clearenv", "--setenv", "PATH", "/usr/bin:/bin",
@@ -271,7 +276,7 @@ class Sandbox:
                 if os.getppid() != parent:
                     os.kill(os.getpid(), death_signal.value)
 
-    def run(self, program, inputs, collect, limits, slot=0, args=(), stdout=None, stderr=None):
+    def run(self, program, inputs, collect, limits, slot=0, args=(), stdin=None, stdout=None, stderr=None):
         """Runs one program.
 
         program: a host file, whose bytes the sandbox runs (from a sealed
@@ -279,6 +284,8 @@ class Sandbox:
         with "/usr/" (a compiler).
         inputs: {name: host path}, copied into the working folder.
         collect: {name: host path}, files of the working folder copied out.
+        stdin: the name of one of the inputs, read as the standard input;
+        otherwise /dev/null.
         stdout, stderr: names in the working folder for the program's streams
         (collect them to keep them); otherwise they go to /dev/null.
         """
@@ -305,6 +312,7 @@ class Sandbox:
             init_args = [str(int(limits.time * 1000)), str(int(limits.wall * 1000)),
                          str(limits.memory * 1024 * 1024), str(limits.output * 1024 * 1024),
                          str(limits.processes if self.confined else 0), str(limits.files),
+                         "/dev/null" if stdin is None else stdin,
                          "/dev/null" if stdout is None else stdout,
                          "/dev/null" if stderr is None else stderr]
             system_program = program.startswith("/usr/")
@@ -454,13 +462,14 @@ def classify(report, limits, errors=""):
     signaled = fields["end"] == "signaled"
     code = int(fields["code"])
     cpu = int(fields["cpu_ms"]) / 1000
-    run = Run(OK, "", cpu, int(fields["wall_ms"]) / 1000, int(fields["memory_kb"]), collected)
+    run = Run(OK, "", cpu, int(fields["wall_ms"]) / 1000, int(fields["memory_kb"]), collected,
+              None if fields["end"] == "signaled" else int(fields["code"]))
     killed = fields["killed"]
     ended_badly = signaled or code != 0
     if killed in ("cpu", "wall") or cpu > limits.time or (signaled and code == signal.SIGXCPU):
         run.verdict = TIME_LIMIT
         if killed == "wall":
-            run.detail = f"wall clock {run.wall:.3f} s"
+            run.detail = f"wall clock past {limits.wall:g} s"
     elif killed == "memory" or (fields["refused"] == "1" and ended_badly):
         run.verdict = MEMORY_LIMIT
     elif (signaled and code == signal.SIGXFSZ) or "large" in collected.values():

@@ -38,8 +38,9 @@ CREATE TABLE compiles (key TEXT PRIMARY KEY, verdict TEXT NOT NULL, detail TEXT 
 CREATE TABLE runs (key TEXT PRIMARY KEY, verdict TEXT NOT NULL, detail TEXT NOT NULL, cpu REAL NOT NULL,
                    wall REAL NOT NULL, memory_kb INTEGER NOT NULL, answer TEXT, answer_state TEXT NOT NULL,
                    tries INTEGER NOT NULL, other_cpu REAL, at REAL NOT NULL);
-CREATE TABLE checks (key TEXT NOT NULL, answer TEXT NOT NULL, answer_state TEXT NOT NULL, points INTEGER,
-                     message TEXT NOT NULL, at REAL NOT NULL, PRIMARY KEY (key, answer, answer_state));
+CREATE TABLE checks (key TEXT NOT NULL, answer TEXT NOT NULL, answer_state TEXT NOT NULL, points REAL,
+                     message TEXT NOT NULL, accepted INTEGER, at REAL NOT NULL,
+                     PRIMARY KEY (key, answer, answer_state));
 CREATE TABLE standing (name TEXT NOT NULL, problem TEXT NOT NULL, test TEXT NOT NULL, compile TEXT, run TEXT,
                        check_key TEXT, input TEXT NOT NULL, reference TEXT NOT NULL, input_name TEXT NOT NULL,
                        output_name TEXT NOT NULL, entry TEXT NOT NULL, PRIMARY KEY (name, problem, test));
@@ -146,7 +147,8 @@ class Store:
                                "other_cpu, at FROM runs WHERE key=?", (key,)).fetchone()
 
     def check(self, key, answer, state):
-        return self.db.execute("SELECT points, message, at FROM checks WHERE key=? AND answer=? AND answer_state=?",
+        return self.db.execute("SELECT points, message, accepted, at FROM checks "
+                               "WHERE key=? AND answer=? AND answer_state=?",
                                (key, answer or "", state)).fetchone()
 
     def blob(self, sha):
@@ -178,9 +180,9 @@ class Store:
                                 [row + (now,) for row in compiles])
             self.db.executemany("INSERT OR REPLACE INTO runs VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                 [row + (now,) for row in runs])
-            self.db.executemany("INSERT OR REPLACE INTO checks VALUES (?, ?, ?, ?, ?, ?)",
-                                [(key, answer or "", state, points, message, now)
-                                 for key, answer, state, points, message in checks])
+            self.db.executemany("INSERT OR REPLACE INTO checks VALUES (?, ?, ?, ?, ?, ?, ?)",
+                                [(key, answer or "", state, points, message, accepted, now)
+                                 for key, answer, state, points, message, accepted in checks])
 
     def set_standing(self, rows, blobs):
         """The cells of a grading just completed, in place of the last one's."""
