@@ -126,7 +126,8 @@ def grade(args, kit_bin):
     limits = Limits(time=args.time, memory=args.memory, output=args.output, processes=args.processes)
     init = grading.kit_program(kit_bin, "sandbox_init")
     for problem in contest.problems:
-        grading.kit_program(kit_bin, problem.checker)
+        if problem.kind == "kit":
+            grading.kit_program(kit_bin, problem.checker)
     if args.no_sandbox:
         warn("--no-sandbox: contestants' code runs unconfined, with only its limits")
     sandbox = Sandbox(init, confined=not args.no_sandbox)
@@ -273,7 +274,8 @@ def main():
     try:
         if args.job == "references":
             for problem in layout.contest(args.tests, warn).problems:
-                grading.make_references(kit_bin, problem, print)
+                if problem.kind == "kit":  # the others come with their references
+                    grading.make_references(kit_bin, problem, print)
         elif args.job == "export":
             limits = Limits(time=args.time, memory=args.memory, output=args.output, processes=1)
             export.export(kit_bin, layout.contest(args.tests, warn), args.format, args.out, limits, warn, print)

@@ -181,6 +181,9 @@ def export(kit_bin, contest, fmt, out, limits, warn, say):
         raise ExportError(f"{out} exists and is not an empty folder: give a new one")
     make = cms if fmt == "cms" else kattis
     for problem in contest.problems:
+        if problem.kind != "kit":
+            warn(f"problem {problem.name} is a {problem.kind} problem already: the export takes the kit's own")
+            continue
         folder = os.path.join(out, problem.name)
         os.makedirs(folder)
         make(kit_bin, problem, folder, limits, warn)

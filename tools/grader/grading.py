@@ -592,7 +592,7 @@ class Grading:
         if cell.problem.kind == "kit":
             points = int(points)
         else:  # points from the outcomes of all its tests, when all are in
-            return Result(points, message, run, tries, other, outcome=(bool(accepted), points))
+            return Result(points or 0.0, message, run, tries, other, outcome=(bool(accepted), points))
         if state in ("link", "special"):
             message += f" ({cell.problem.output} was not a regular file of the run)"
         return Result(points, message, run, tries, other)

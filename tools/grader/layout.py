@@ -98,8 +98,9 @@ def contest(folder, warn):
     problems, others = [], []
     for name in sorted(entries):
         path = os.path.join(folder, name)
-        if name in PROBLEMS or name.startswith(".") or not os.path.isdir(path):
-            continue
+        if name.startswith(".") or not os.path.isdir(path) or (
+                name in PROBLEMS and not cms.is_own(path) and not kattis.is_own(path)):
+            continue  # the kit's own problems, found below
         try:
             if cms.is_own(path):
                 judged, tests, infile, outfile = cms.load(name, path)
@@ -116,14 +117,16 @@ def contest(folder, warn):
             raise LayoutError(f"problem {name}: {error}") from None
     for name in PROBLEMS:
         path = os.path.join(folder, name)
-        if not os.path.isdir(path):
+        if not os.path.isdir(path) or any(p.name == name for p in others):
             continue
         problem = _problem(name, path, warn)
         if problem.tests:
             problems.append(problem)
         else:
             warn(f"problem {name} has no tests: left out")
-    problems += others
+    # The kit's names first, in the kit's order, whatever their kind (an export keeps them), then the others.
+    problems = sorted(problems + others, key=lambda p: (list(PROBLEMS).index(p.name) if p.name in PROBLEMS
+                                                         else len(PROBLEMS), p.name))
     if not problems:
         raise LayoutError(f"no tests in {folder}: expected folders 0, 1, ... each with a medii.in, "
                           f"or problem folders {', '.join(PROBLEMS)} holding such tests")
