@@ -67,6 +67,10 @@ class Task:
 def load(name, folder):
     """(the task, its tests as ((d, input, reference), ...), its file names)."""
     task = read_yaml(os.path.join(folder, "task.yaml"))
+    if task.get("output_only") in (True, "true", "True", 1):
+        raise FormatError(f"{folder}: output-only tasks are not supported")
+    if os.path.exists(os.path.join(folder, "check", "manager")):
+        raise FormatError(f"{folder}: tasks with a manager (Communication) are not supported")
     inputs = {}
     for entry in os.listdir(os.path.join(folder, "input")) if os.path.isdir(os.path.join(folder, "input")) else ():
         found = re.fullmatch(r"input(\d+)\.txt", entry)

@@ -122,6 +122,8 @@ def _group(folder, name, inherited, tests):
     settings = dict(inherited)
     if os.path.isfile(os.path.join(folder, "testdata.yaml")):
         settings.update(read_yaml(os.path.join(folder, "testdata.yaml")))
+    if str(settings.get("grading", "default")) != "default":
+        raise FormatError(f"{folder}: grading {settings['grading']} (a grader of the package's own) is not supported")
     items = []
     for entry in sorted(os.listdir(folder)):
         path = os.path.join(folder, entry)
