@@ -67,4 +67,10 @@ std::vector<std::string> split(const std::string& text, char at) {
   return parts;
 }
 
+int total_of(const std::string& table, const std::string& name) {
+  for (auto& line : split(table, '\n'))
+    if (line.rfind(name + " ", 0) == 0) return std::stoi(line.substr(line.rfind(' ')));
+  return -1;
+}
+
 }  // namespace test

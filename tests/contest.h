@@ -33,4 +33,7 @@ void enter_honest(const contest& c);
 
 std::vector<std::string> split(const std::string& text, char at);
 
+// The total on a contestant's line of the grader's table, or -1.
+int total_of(const std::string& table, const std::string& name);
+
 }  // namespace test

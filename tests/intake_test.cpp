@@ -16,6 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::split;
+using test::total_of;
 
 std::string without_cr(std::string text) {
   std::erase(text, '\r');
@@ -63,13 +64,6 @@ struct three_problems {
     return dir.read("probleme/" + problem + "/" + d + "/" + d + ".OK");
   }
 };
-
-// The total on a contestant's line of the table.
-int total_of(const std::string& table, const std::string& name) {
-  for (auto& line : split(table, '\n'))
-    if (line.rfind(name + " ", 0) == 0) return std::stoi(line.substr(line.rfind(' ')));
-  return -1;
-}
 
 TEST(Answers, WithLfLineEndsTheyGetThePointsOfTheirCrLfForm) {
   three_problems c;

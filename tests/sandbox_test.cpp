@@ -22,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::contest;
 using test::split;
+using test::total_of;
 
 // Every file under a folder, with its bytes: what must not change.
 std::map<std::string, std::string> snapshot(const std::string& folder) {
@@ -173,13 +174,6 @@ TEST_P(Hostile, GetsNoMoreThanItsOutputIsWorthAndChangesNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Contestants, Hostile, ::testing::ValuesIn(cases),
                          [](const auto& info) { return std::string(info.param.label); });
-
-// The total on a contestant's line of the table, or -1.
-int total_of(const std::string& table, const std::string& name) {
-  for (auto& line : split(table, '\n'))
-    if (line.rfind(name + " ", 0) == 0) return std::stoi(line.substr(line.rfind(' ')));
-  return -1;
-}
 
 // The runs of one slot follow each other in one sandbox: whatever a run
 // leaves, the next finds its folder holding only its input, no System V

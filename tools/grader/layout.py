@@ -10,6 +10,10 @@ A contest of several problems:
                                         (any case: MEDII.CPP, Medii.c; C++ also
                                         .cc and .cxx)
 
+  CONTEST/<folder>/                     or a Kattis problem package, or a CMS
+                                        task (kinds/): contestants hand in
+                                        <folder>, <folder>.c or <folder>.cpp
+
 or the averages problem alone:
 
   TESTS/<d>/medii.in, TESTS/<d>/<d>.OK
