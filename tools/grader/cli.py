@@ -37,7 +37,7 @@ import stat
 import sys
 import tempfile
 
-from . import export, grading, layout, page, report
+from . import export, grading, layout, page, report, show
 from .sandbox import Limits, Sandbox, SandboxUnavailable
 from .slots import STOP_SIGNALS, Slots
 from .store import FOLDER, Store, StoreError, digest
@@ -182,7 +182,7 @@ def grade(args, kit_bin):
         store.close()
 
 
-def show(args):
+def show_test(args):
     """A contestant's test as the last complete grading left it."""
     store = Store(args.results, create=False)
     try:
@@ -197,7 +197,7 @@ def show(args):
         if row is None:
             raise layout.LayoutError(f"no test {args.test} of {args.problem} for {args.name} "
                                      f"in the last grading into {args.results}")
-        sys.stdout.buffer.write(grading.shown(store, args.name, args.problem, args.test, row))
+        sys.stdout.buffer.write(show.shown(store, args.name, args.problem, args.test, row))
         return 0
     finally:
         store.close()
@@ -280,7 +280,7 @@ def main():
             limits = Limits(time=args.time, memory=args.memory, output=args.output, processes=1)
             export.export(kit_bin, layout.contest(args.tests, warn), args.format, args.out, limits, warn, print)
         elif args.job == "show":
-            sys.exit(show(args))
+            sys.exit(show_test(args))
         else:
             sys.exit(grade(args, kit_bin))
     except (layout.LayoutError, grading.GradingError, SandboxUnavailable, export.ExportError,

@@ -1,61 +1,33 @@
-"""Grading: each contestant's program on each test, then the kit's checker.
+"""Grading: what a contest's compiles, runs and checks are, which of them the
+results store (store.py) already holds, and the rest handed to the slots
+(slots.py), each stored as it ends; then each test's result from the store.
 
-Sources are compiled first, in the sandbox like every run. The solver runs in
-the sandbox; its answer comes out only as a regular file of its run. The
-checker then runs in a folder made after the solver has ended, holding fresh
-copies of the test's input and reference beside that answer and an empty score
-file; its points are taken only when its console report and the one line it
-added to the score file agree.
-
-What is done is planned from the results store (store.py): a compile, run or
-check whose key is stored is not done again, and each one done is stored as
-it ends. A run at its time limit or near it is run once more, in another slot
-where there is one, and the faster of the two counts. A fault of the grader's
-own (a sandbox that did not start, a checker that failed) leaves its test not
-graded: stored as such, shown as such, and tried again by the next grading.
+A run at its time limit or near it is run once more, in another slot where
+there is one, and the faster of the two counts. A fault of the grader's own (a
+sandbox that did not start, a checker that failed) leaves its test not graded:
+stored as such, shown as such, and tried again by the next grading.
 """
 
 import os
-import re
-import shutil
-import signal
-import subprocess
-import tempfile
 import time
 from collections import deque
 from dataclasses import dataclass, field, replace
 
 from . import layout
-from .kinds import cms, kattis
-from .report import number
-from .kinds.common import CheckerFailed, compile_checker
-from .sandbox import JUDGE_ERROR, OK, TIME_LIMIT, Limits, Run
+from .kinds.common import compile_checker
+from .sandbox import JUDGE_ERROR, OK, TIME_LIMIT, Run
+from .show import compiler_messages_of
 from .slots import WorkerFault
+from .steps import (CHECKER_SECONDS, COMPILE_ERROR, COMPILE_FLAGS, COMPILE_LIMITS, COMPILER_MESSAGES,  # noqa: F401
+                    COMPILERS, NOT_HANDED_IN, TWO_FILES, GradingError, check_stored, compile_source,
+                    kit_program, make_references, run_and_check)
 from .store import Packed, digest, file_digest
 
-CHECKER_SECONDS = 60
-# The compilers of each language (layout.LANGUAGES), their fixed flags, and their limits.
-COMPILERS = {
-    "c": ["/usr/bin/gcc", "-std=gnu11"],
-    "c++": ["/usr/bin/g++", "-std=gnu++17"],
-}
-COMPILE_FLAGS = ["-O2", "-static", "-o", "program"]  # then the source, its language named, then -lm
-COMPILE_LIMITS = Limits(time=30, memory=1024, output=64, processes=16)
-COMPILER_MESSAGES = "compilator.txt"
 # Raised whenever a change of the grader's own changes what a stored result of
 # that kind would be, so that none of the old ones is taken.
 COMPILE_RULES, RUN_RULES, CHECK_RULES = 2, 2, 2
 # A run that used this share of its time limit, or ended at it, is run again.
 NEAR_LIMIT = 0.9
-NOT_HANDED_IN, COMPILE_ERROR, TWO_FILES = "not handed in", "compile error", "two files handed in"
-
-
-class GradingError(Exception):
-    pass
-
-
-class CheckerFault(Exception):
-    """The kit's checker gave no verdict: the grader's fault, not the answer's."""
 
 
 @dataclass
@@ -70,181 +42,6 @@ class Result:
     @property
     def graded(self):
         return self.points is not None
-
-
-def kit_program(kit_bin, name):
-    path = os.path.join(kit_bin, name)
-    if not os.access(path, os.X_OK):
-        raise GradingError(f"{path} not found: build the kit first (make)")
-    return path
-
-
-def reference_answer(kit_bin, problem, d):
-    """The kit's own solver's answer to test d (trusted: it runs unconfined)."""
-    solver = kit_program(kit_bin, problem.name)
-    with tempfile.TemporaryDirectory(prefix="evalueaza-ref-") as scratch:
-        shutil.copyfile(problem.test_input(d), os.path.join(scratch, problem.input))
-        if subprocess.run([solver], cwd=scratch).returncode != 0:
-            raise GradingError(f"{problem.name} failed on test {d}")
-        with open(os.path.join(scratch, problem.output), "rb") as f:
-            return f.read()
-
-
-def make_references(kit_bin, problem, say):
-    """Each test's <d>.OK, by the kit's own solver."""
-    for d in problem.tests:
-        answer = reference_answer(kit_bin, problem, d)
-        with open(problem.reference(d), "wb") as f:
-            f.write(answer)
-        say(f"{problem.reference(d)} written")
-
-
-# What each of the following runs in a worker returns: plain data for the one
-# process that writes the store.
-
-_REPORT = re.compile(r"TESTUL \S --> ([0-5]) (.*)")
-_LONE_LF = re.compile(rb"(?<!\r)\n")
-
-
-def _as_dos_text(source, destination):
-    """The answer as the kit's checkers read text: a program on this platform
-    ends its lines with LF where theirs wrote CR LF, and means the same."""
-    with open(source, "rb") as f:
-        data = f.read()
-    with open(destination, "wb") as f:
-        f.write(_LONE_LF.sub(b"\r\n", data))
-
-
-def check(kit_bin, problem, d, name, answer, seconds=CHECKER_SECONDS):
-    """The kit's checker on one answer (None: absent): (points, message)."""
-    with tempfile.TemporaryDirectory(prefix="evalueaza-check-") as folder:
-        shutil.copyfile(problem.test_input(d), os.path.join(folder, problem.input))
-        shutil.copyfile(problem.reference(d), os.path.join(folder, d + ".OK"))
-        if answer is not None:
-            _as_dos_text(answer, os.path.join(folder, problem.output))
-        # A session of its own: the terminal's Ctrl-C is the grader's to handle,
-        # and a checker past its time is ended with all it started.
-        process = subprocess.Popen([kit_program(kit_bin, problem.checker), d, name], cwd=folder,
-                                   stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                   start_new_session=True)
-        try:
-            out, _ = process.communicate(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            raise CheckerFault(f"the checker ran past {seconds:g} s") from None
-        finally:
-            if process.returncode is None:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.communicate()
-        console = out.decode("latin-1").splitlines()
-        report = _REPORT.fullmatch(console[1]) if len(console) == 2 else None
-        score_path = os.path.join(folder, "PUNCTAJ.TXT")
-        score = b""
-        if os.path.isfile(score_path):
-            with open(score_path, "rb") as f:
-                score = f.read()
-        if process.returncode != 0 or report is None or score != report.group(1).encode() + b"\r\n":
-            raise CheckerFault("the checker failed: " + (
-                console[-1] if console and process.returncode >= 0 else
-                f"signal {-process.returncode}" if process.returncode < 0 else f"status {process.returncode}"))
-        return int(report.group(1)), report.group(2)
-
-
-def compile_source(sandbox, source, programs, slot):
-    """A contestant's source compiled into the folder programs, as a file named
-    by its digest: {verdict, detail, messages (Packed), program (its digest)}.
-    The compiler sees the file under the contestant's own name, which its
-    messages then name; its language is said, whatever the name's case."""
-    language = layout.language_of(source)
-    compiler = COMPILERS[language][0]
-    if not os.access(compiler, os.X_OK):
-        return {"verdict": JUDGE_ERROR, "detail": f"the compiler {compiler} cannot be run", "messages": None,
-                "program": None}
-    name = os.path.basename(source)
-    args = COMPILERS[language][1:] + COMPILE_FLAGS + ["-x", language, name, "-x", "none", "-lm"]
-    with tempfile.TemporaryDirectory(prefix="evalueaza-compile-") as scratch:
-        program, messages = os.path.join(scratch, "program"), os.path.join(scratch, COMPILER_MESSAGES)
-        run = sandbox.run(compiler, {name: source}, {"program": program, COMPILER_MESSAGES: messages},
-                          COMPILE_LIMITS, slot, args=args, stderr=COMPILER_MESSAGES)
-        with open(messages, "rb") as f:
-            packed_messages = Packed.of(f.read())
-        if run.verdict == JUDGE_ERROR:
-            return {"verdict": JUDGE_ERROR, "detail": run.detail, "messages": None, "program": None}
-        if run.verdict != OK or run.collected.get("program") != "present":
-            detail = run.describe() if run.verdict not in (OK, "crashed") else ""
-            return {"verdict": COMPILE_ERROR, "detail": detail, "messages": packed_messages, "program": None}
-        sha = file_digest(program)
-        os.chmod(program, 0o755)
-        part = os.path.join(programs, f".{sha}.{slot}.part")
-        shutil.move(program, part)
-        os.replace(part, os.path.join(programs, sha))
-        return {"verdict": OK, "detail": "", "messages": packed_messages, "program": sha}
-
-
-# The answers this worker has handed to the grader's main process: most
-# contestants' answers are the same few, and each is sent once.
-_sent = set()
-
-
-def _read_answer(path, state):
-    if state != "present":
-        return None
-    with open(path, "rb") as f:
-        answer = Packed.of(f.read(), _sent)
-    _sent.add(answer.sha)
-    return answer
-
-
-def _checked(sandbox, kit_bin, problem, d, name, answer_path, checker_seconds, checker, slot):
-    """The check of one answer by the problem's checker: (points, message,
-    accepted), points None for a fault of the checker's. The kit's checkers
-    give 0 to 5 points, a CMS task's checker an outcome from 0 to 1, a Kattis
-    validator its verdict (accepted) and maybe a score."""
-    try:
-        if problem.kind == "kit":
-            return check(kit_bin, problem, d, name, answer_path, checker_seconds) + (None,)
-        if problem.kind == "cms":
-            return cms.check(problem.judged, sandbox, slot, problem.test_input(d), problem.reference(d), answer_path,
-                             checker_seconds) + (None,)
-        (accepted, score), message = kattis.check(problem.judged, checker, sandbox, slot, d, problem.test_input(d),
-                                                  problem.reference(d), answer_path, checker_seconds)
-        return score, message, accepted
-    except (CheckerFault, CheckerFailed) as fault:
-        return None, str(fault), None
-
-
-def run_and_check(sandbox, kit_bin, problem, d, name, program, limits, checker_seconds, checker, slot):
-    """One run, and the check of its answer when it ended well:
-    {run, state, answer (Packed or None), check ((points, message, accepted) or None), slot}.
-    A problem on standard streams reads its input as "input" and writes "output"."""
-    with tempfile.TemporaryDirectory(prefix="evalueaza-answer-") as scratch:
-        answer = os.path.join(scratch, "answer")
-        streams = {}
-        if not problem.input:
-            streams["stdin"] = "input"
-        if not problem.output:
-            streams["stdout"] = "output"
-        run = sandbox.run(program, {problem.input or "input": problem.test_input(d)},
-                          {problem.output or "output": answer}, limits, slot, **streams)
-        state = run.collected.get(problem.output or "output", "absent")
-        outcome = {"run": run, "state": state, "answer": None, "check": None, "slot": slot}
-        if run.verdict == JUDGE_ERROR:
-            return outcome
-        outcome["answer"] = _read_answer(answer, state)
-        if run.verdict == OK:
-            outcome["check"] = _checked(sandbox, kit_bin, problem, d, name, answer if state == "present" else None,
-                                        checker_seconds, checker, slot)
-        return outcome
-
-
-def check_stored(sandbox, kit_bin, problem, d, name, answer, checker_seconds, checker, slot):
-    """The check of an answer kept in the store (bytes, or None: absent)."""
-    with tempfile.TemporaryDirectory(prefix="evalueaza-check-answer-") as scratch:
-        path = None
-        if answer is not None:
-            path = os.path.join(scratch, "answer")
-            with open(path, "wb") as f:
-                f.write(answer)
-        return _checked(sandbox, kit_bin, problem, d, name, path, checker_seconds, checker, slot)
 
 
 # In the main process: what is to be done, and the results from the store.
@@ -618,7 +415,7 @@ class Grading:
         entry = contestant.entries.get(problem.name)
         if entry is None or entry.kind != "source":
             return None
-        return _compiler_messages_of(self.store, self._compile_key(entry.path))
+        return compiler_messages_of(self.store, self._compile_key(entry.path))
 
     def standing(self):
         """The rows of `standing` for this grading's cells, and the test files to keep."""
@@ -659,58 +456,3 @@ def _not_graded(why):
 def _bytes_of(path):
     with open(path, "rb") as f:
         return f.read()
-
-
-def _compiler_messages_of(store, compile_key):
-    row = store.compile(compile_key) if compile_key else None
-    return store.blob(row[2]) if row is not None and row[2] else None
-
-
-def shown(store, name, problem, test, row):
-    """What `evalueaza show` prints of one stored cell: bytes, the files as they are."""
-    compile_key, run_key, check_key, input_sha, reference_sha, input_name, output_name, entry = row
-    out = [f"{name}, {problem}, test {test}" + (f" ({entry})" if entry else "")]
-    answer = None
-    if not entry:
-        out.append(f"verdict: {NOT_HANDED_IN}")
-    elif not compile_key and not run_key:
-        out.append(f"verdict: {TWO_FILES}: neither is graded")
-    elif compile_key and (store.compile(compile_key) or (JUDGE_ERROR,))[0] != OK:
-        compiled = store.compile(compile_key)
-        out.append(f"verdict: {COMPILE_ERROR if compiled and compiled[0] != JUDGE_ERROR else 'not graded'}")
-        messages = _compiler_messages_of(store, compile_key)
-        if messages:
-            out.append("== the compiler's messages")
-            out.append(messages.decode("utf-8", "replace").rstrip("\n"))
-    else:
-        run = store.run(run_key)
-        if run is None or run[0] == JUDGE_ERROR:
-            out.append("verdict: not graded" + (f" ({run[1]})" if run else ""))
-        else:
-            verdict, detail, cpu, wall, memory_kb, answer_sha, state, tries, other, _ = run
-            checked = store.check(check_key, answer_sha, state) if verdict == OK else None
-            if verdict != OK:
-                out.append(f"verdict: {verdict}" + (f": {detail}" if detail else ""))
-            elif checked is None or checked[0] is None:
-                out.append("verdict: not graded" + (f" ({checked[1]})" if checked else ""))
-            else:
-                out.append(f"verdict: {checked[1]}, " + (f"{number(checked[0])} points" if checked[0] is not None else
-                                                         "accepted" if checked[2] else "rejected"))
-            note = f"run: {verdict}, {cpu:.3f} s CPU, {wall:.3f} s wall, {memory_kb / 1024:.1f} MB"
-            if tries == 2:
-                note += f"; run twice near the time limit, the faster counted (the other {other:.3f} s)"
-            out.append(note)
-            answer = (output_name, state, store.blob(answer_sha) if answer_sha else None)
-    text = "\n".join(out).encode() + b"\n"
-    for title, data in ((f"the input ({input_name})", store.blob(input_sha)),
-                        (f"the reference ({test}.OK)", store.blob(reference_sha))):
-        if title.startswith("the reference") and answer is not None:
-            name_, state, bytes_ = answer
-            text += f"== the answer ({name_}, {state}".encode() + (
-                f", {len(bytes_)} bytes)\n".encode() + bytes_ if bytes_ is not None else b")\n")
-            if bytes_ and not bytes_.endswith(b"\n"):
-                text += b"\n"
-        text += f"== {title}\n".encode() + (data if data is not None else b"(not kept)\n")
-        if data and not data.endswith(b"\n"):
-            text += b"\n"
-    return text

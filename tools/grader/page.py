@@ -5,7 +5,7 @@ Romanian, as the checkers' verdicts are."""
 
 from html import escape
 
-from .grading import COMPILE_ERROR, NOT_HANDED_IN, TWO_FILES
+from .steps import COMPILE_ERROR, NOT_HANDED_IN, TWO_FILES
 from .report import number, points_text, ran
 from .sandbox import CRASHED, MEMORY_LIMIT, OUTPUT_LIMIT, TIME_LIMIT
 

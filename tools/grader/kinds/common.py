@@ -80,7 +80,7 @@ def compile_checker(sandbox, folder, programs, slot):
     """The C or C++ sources of a checker's folder (headers beside them) built
     into one static program in programs, named by its digest: (path, None), or
     (None, why it did not build)."""
-    from .. import grading  # the compilers and their flags are grading's
+    from .. import steps  # its compilers and their flags: steps imports this module's neighbours
     from ..store import file_digest
 
     files = sorted(name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name)))
@@ -89,12 +89,12 @@ def compile_checker(sandbox, folder, programs, slot):
         return None, f"{folder} holds no C or C++ source"
     cpp = any(not n.lower().endswith(".c") for n in sources)
     language = "c++" if cpp else "c"
-    compiler, *flags = grading.COMPILERS[language]
-    args = flags + grading.COMPILE_FLAGS + ["-x", language] + sources + ["-x", "none", "-lm"]
+    compiler, *flags = steps.COMPILERS[language]
+    args = flags + steps.COMPILE_FLAGS + ["-x", language] + sources + ["-x", "none", "-lm"]
     with tempfile.TemporaryDirectory(prefix="evalueaza-checker-") as scratch:
         program, messages = os.path.join(scratch, "program"), os.path.join(scratch, "messages")
         run = sandbox.run(compiler, {n: os.path.join(folder, n) for n in files},
-                          {"program": program, "messages": messages}, grading.COMPILE_LIMITS, slot, args=args,
+                          {"program": program, "messages": messages}, steps.COMPILE_LIMITS, slot, args=args,
                           stderr="messages")
         if run.verdict != OK or run.collected.get("program") != "present":
             with open(messages, "rb") as f:
