@@ -105,6 +105,18 @@ TEST(KattisPackage, PassFailWithACustomValidator) {
                                         {"onest", "100"}, {"partial", "66.67"}, {"gresit", "0"}}))
       << r.out;
   EXPECT_NE(r.out.find("suma test 4: expected 10"), std::string::npos) << r.out;
+
+  // Beside one of the kit's problems, in one contest: both graded, one total.
+  fs::copy(std::string(KIT_SOURCE_DIR) + "/samples/trei_probleme/probleme/medii", c.dir.file("probleme/medii"),
+           fs::copy_options::recursive);
+  ASSERT_EQ(test::run_evalueaza(c.dir, {"references", "probleme"}).status, 0);
+  c.program("onest", "medii", "printf 'NU\\r\\n' > medii.out");  // right on test 0 alone
+  r = c.grade();
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (std::map<std::string, std::string>{
+                                        {"onest", "105"}, {"partial", "66.67"}, {"gresit", "0"}}))
+      << r.out;
+  EXPECT_EQ(split(r.out, '\n')[0].rfind("            medii", 0), 0u) << r.out;  // the kit's first
 }
 
 TEST(KattisPackage, TheDefaultComparisonAndItsFlags) {
