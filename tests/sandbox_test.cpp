@@ -384,7 +384,10 @@ TEST(Sandbox, DiesWithTheGrader) {
   contest c;
   c.evalueaza({"references", "teste"});
   c.solver("doarme", "exec sleep 27.1828");
-  std::string grader = test::evalueaza_command() + " grade teste concurenti --time 20 -j 2";
+  // Killed, it leaves its temporary folder for the next grading into its results to remove: here, the test's.
+  fs::create_directories(c.dir.file("tmp"));
+  std::string grader = "TMPDIR=" + c.dir.file("tmp") + " " + test::evalueaza_command() +
+                       " grade teste concurenti --time 20 -j 2";
   auto r = c.dir.run("/bin/sh", {"-c", grader + " & grader=$!; sleep 1; kill -9 $grader; wait $grader; sleep 0.5"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(processes_with("27.1828"), 0);
