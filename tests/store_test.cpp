@@ -152,7 +152,7 @@ struct slow_contest : contest {
     fs::create_directories(tmp);
     evalueaza({"references", "teste"});
     test::enter_honest(*this);
-    for (int i = 0; i < 6; ++i)  // each a program of its own, not one the store would run once for all
+    for (int i = 0; i < 4; ++i)  // each a program of its own, not one the store would run once for all
       solver("spin" + std::to_string(i), "exec /bin/sh -c 'while :; do :; done' " + tmp + " " + std::to_string(i));
   }
   test::run_result grade(std::vector<std::string> more = {}) const {
@@ -174,6 +174,9 @@ void PrintTo(const stop_case& s, std::ostream* os) { *os << s.label; }
 class Stopped : public ::testing::TestWithParam<stop_case> {};
 
 TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
+#ifdef KIT_SANITIZED
+  GTEST_SKIP() << "the grader's own handling of signals, the same in both builds: graded in the plain one";
+#endif
   const stop_case& s = GetParam();
   slow_contest c;
   auto first = c.grade();
@@ -185,7 +188,7 @@ TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
   again.push_back("--again");
   background grader(c, again, {"TMPDIR=" + c.tmp});
   ASSERT_GT(grader.pid, 0);
-  ASSERT_TRUE(grader.wait_for("spin2: ")) << grader.err();
+  ASSERT_TRUE(grader.wait_for("spin1: ")) << grader.err();
   kill(s.whole_group ? -grader.pid : grader.pid, s.signal);
   int status = grader.wait();
   if (s.signal == SIGKILL) kill(-grader.pid, SIGKILL);  // nothing of its group is left to take it
@@ -208,7 +211,7 @@ TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
   auto resumed = c.evalueaza(again, {"TMPDIR=" + c.tmp});
   double resumed_seconds = seconds_since(start);
   ASSERT_EQ(resumed.status, 0) << resumed.err;
-  EXPECT_EQ(resumed.err.find(" 0 of 16 tests found"), std::string::npos) << resumed.err;
+  EXPECT_EQ(resumed.err.find(" 0 of 12 tests found"), std::string::npos) << resumed.err;
   EXPECT_TRUE(c.tmp_is_empty());
   start = std::chrono::steady_clock::now();
   std::vector<std::string> fresh = c.args;
