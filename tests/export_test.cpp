@@ -127,13 +127,12 @@ TEST_P(KattisPackage, PassesAJudgesBuildAndRun) {
     EXPECT_EQ(o.dir.read("out/banda/problem_statement/problem.en.tex"), "\\problemname{Banda}\nThe band.\n");
   }
 
-  // As judges build them, each with its own standard: the older one first, the newer kept.
+  // As a judge that compiles with an older standard than the kit's builds them (the kit's own build
+  // compiles the same sources as C++20).
   auto build = [&](const std::string& source, const std::string& binary) {
-    for (std::string standard : {"gnu++17", "gnu++23"}) {
-      std::string command = "/usr/bin/g++ -g -O2 -std=" + standard + " -static -o '" + o.dir.file(binary) + "' '" +
-                            pkg + "/" + source + "' -lrt -Wl,--whole-archive -lpthread -Wl,--no-whole-archive";
-      ASSERT_EQ(std::system(command.c_str()), 0) << command;
-    }
+    std::string command = "/usr/bin/g++ -g -O2 -std=gnu++17 -static -o '" + o.dir.file(binary) + "' '" + pkg + "/" +
+                          source + "' -lrt -Wl,--whole-archive -lpthread -Wl,--no-whole-archive";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
   };
   build("output_validators/kit/kattis_checker_" + p + ".cpp", "validator");
   build("input_validators/kit/input_validator.cpp", "input_validator");

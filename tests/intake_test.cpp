@@ -32,11 +32,7 @@ struct three_problems {
     fs::create_directories(dir.file("concurenti"));
     evalueaza({"references", "probleme"});
   }
-  test::run_result evalueaza(std::vector<std::string> args, const std::vector<std::string>& env = {}) const {
-#ifdef KIT_SANITIZED
-    if (args[0] == "grade" && std::find(args.begin(), args.end(), "--memory") == args.end())
-      args.insert(args.end(), {"--memory", "0"});
-#endif
+  test::run_result evalueaza(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) const {
     return test::run_evalueaza(dir, args, env);
   }
   std::vector<std::string> tests(const std::string& problem) const {

@@ -336,9 +336,6 @@ TEST(KattisPackage, HostileAnswersGetNothingAndTouchNothing) {
 struct round_trip : ::testing::Test {
   test::scratch_dir dir;
   void SetUp() override {
-#ifdef KIT_SANITIZED
-    GTEST_SKIP() << "the judges' checkers and the kit's solvers, sanitized, cannot start under the problems' limits";
-#endif
     fs::copy(std::string(KIT_SOURCE_DIR) + "/samples/trei_probleme", dir.path(), fs::copy_options::recursive);
     ASSERT_EQ(test::run_evalueaza(dir, {"references", "probleme"}).status, 0);
   }

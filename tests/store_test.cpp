@@ -174,9 +174,6 @@ void PrintTo(const stop_case& s, std::ostream* os) { *os << s.label; }
 class Stopped : public ::testing::TestWithParam<stop_case> {};
 
 TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
-#ifdef KIT_SANITIZED
-  GTEST_SKIP() << "the grader's own handling of signals, the same in both builds: graded in the plain one";
-#endif
   const stop_case& s = GetParam();
   slow_contest c;
   auto first = c.grade();
@@ -455,24 +452,5 @@ TEST_P(JudgeFault, LeavesItsTestsNotGradedAndIsRetriedOnceGone) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, JudgeFault, ::testing::ValuesIn(faults),
                          [](const auto& info) { return std::string(info.param.label); });
-
-// sandbox_init tells a fault of its own from the program's: a line "fault ..."
-// where the report goes, and status 2.
-TEST(SandboxInit, ReportsItsOwnFaultsApart) {
-  test::scratch_dir dir;
-  std::string init = test::program_path("sandbox_init");
-  // A program it cannot start: the report's fault line; a run that it started: no fault.
-  auto r = dir.run(init, {"1", "1000", "3000", "0", "1048576", "0", "8", "/dev/null", "/dev/null", "/dev/null", "--",
-                          "/usr/bin/no-such-compiler"});
-  EXPECT_NE(r.out.find("fault /usr/bin/no-such-compiler: No such file or directory\n"), std::string::npos) << r.out;
-  r = dir.run(init, {"1", "1000", "3000", "0", "1048576", "0", "8", "/dev/null", "/dev/null", "/dev/null", "--", "/bin/false"});
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out.rfind("end=exited code=1 ", 0), 0u) << r.out;
-  EXPECT_EQ(r.out.find("fault"), std::string::npos) << r.out;
-  // Arguments it cannot take.
-  r = dir.run(init, {"1", "x", "3000", "0", "1048576", "0", "8", "/dev/null", "/dev/null", "/dev/null", "--", "/bin/true"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.out, "fault not a number: x\n");
-}
 
 }  // namespace

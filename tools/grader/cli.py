@@ -39,7 +39,7 @@ import tempfile
 
 from . import export, grading, layout, page, report, show
 from .sandbox import Limits, Sandbox, SandboxUnavailable
-from .slots import STOP_SIGNALS, Slots
+from .slots import STOP_SIGNALS, Slots, WorkerDied
 from .store import FOLDER, Store, StoreError, digest
 
 KIT_BIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "bin")
@@ -284,7 +284,7 @@ def main():
         else:
             sys.exit(grade(args, kit_bin))
     except (layout.LayoutError, grading.GradingError, SandboxUnavailable, export.ExportError,
-            StoreError) as error:
+            StoreError, WorkerDied) as error:
         warn(str(error))
         sys.exit(1)
     except OSError as error:  # a folder or file the organiser gave that cannot be used, a full disk

@@ -35,6 +35,10 @@ class WorkerFault:
         self.why = why
 
 
+class WorkerDied(Exception):
+    """A worker ended without being told to (the machine's OOM killer, a kill from outside)."""
+
+
 class _Stop(BaseException):
     """Raised in a worker told to stop, so that its `with` blocks clean up."""
 
@@ -126,7 +130,8 @@ class Slots:
                 done(ended)
             for slot in busy:
                 if held[slot] and not self.workers[slot][0].is_alive() and not self.workers[slot][1].poll():
-                    raise RuntimeError(f"the grader's worker for slot {slot} ended")
+                    raise WorkerDied(f"the grader's worker for slot {slot} ended: what was finished is kept; "
+                                     "give the same command again")
 
     def _hand_out(self, held, next_task):
         """Tasks to the slots holding the fewest first, up to HELD each."""
