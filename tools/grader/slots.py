@@ -124,8 +124,12 @@ class Slots:
             ended = []
             for item in ready:
                 slot = by_connection.get(item)
-                while slot is not None and held[slot] and item.poll():
-                    ended.append((slot, held[slot].popleft(), item.recv()))
+                try:
+                    while slot is not None and held[slot] and item.poll():
+                        ended.append((slot, held[slot].popleft(), item.recv()))
+                except (EOFError, OSError):
+                    raise WorkerDied(f"the grader's worker for slot {slot} ended: what was finished is kept; "
+                                     "give the same command again") from None
             if ended:
                 done(ended)
             for slot in busy:
