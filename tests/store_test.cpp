@@ -319,6 +319,13 @@ TEST(Store, AnAnswerIsKeptByteForByteAndShown) {
                        c.dir.read("teste/1/1.OK")),
             std::string::npos)
       << r.out;
+  // On a terminal its control bytes are shown, not obeyed.
+  auto seen = c.dir.run("/usr/bin/script", {"-qec", test::evalueaza_command() + " show --results rez ciudat 1",
+                                            c.dir.file("terminal")});
+  EXPECT_EQ(seen.status, 0) << seen.err;
+  std::string terminal = c.dir.read("terminal");
+  EXPECT_NE(terminal.find("^A\xff no line end"), std::string::npos) << terminal;
+  EXPECT_EQ(terminal.find('\x01'), std::string::npos);
   // With one problem it need not be named; a test or contestant unknown is one line.
   EXPECT_EQ(c.evalueaza({"show", "--results", "rez", "ciudat", "1"}).out, r.out);
   for (auto args : {std::vector<std::string>{"show", "--results", "rez", "cineva", "1"},

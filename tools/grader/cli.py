@@ -197,7 +197,10 @@ def show_test(args):
         if row is None:
             raise layout.LayoutError(f"no test {args.test} of {args.problem} for {args.name} "
                                      f"in the last grading into {args.results}")
-        sys.stdout.buffer.write(show.shown(store, args.name, args.problem, args.test, row))
+        text = show.shown(store, args.name, args.problem, args.test, row)
+        if sys.stdout.isatty():  # a contestant's bytes, not commands to the organiser's terminal
+            text = show.visible(text)
+        sys.stdout.buffer.write(text)
         return 0
     finally:
         store.close()

@@ -5,6 +5,18 @@ from .sandbox import JUDGE_ERROR, OK
 from .steps import COMPILE_ERROR, NOT_HANDED_IN, TWO_FILES
 
 
+def visible(data):
+    """The bytes with every control character but the line ends and tabs
+    written as ^X (escape as ^[), so that an answer cannot drive a terminal."""
+    out = bytearray()
+    for byte in data:
+        if byte < 32 and byte not in (9, 10, 13) or byte == 127:
+            out += b"^" + bytes([byte ^ 64])
+        else:
+            out.append(byte)
+    return bytes(out)
+
+
 def compiler_messages_of(store, compile_key):
     row = store.compile(compile_key) if compile_key else None
     return store.blob(row[2]) if row is not None and row[2] else None
