@@ -38,7 +38,7 @@ import sys
 import tempfile
 
 from . import export, grading, layout, page, report, show
-from .sandbox import Limits, Sandbox, SandboxUnavailable
+from .sandbox import Limits, Sandbox, SandboxUnavailable, stop_servers
 from .slots import STOP_SIGNALS, Slots, WorkerDied
 from .store import FOLDER, Store, StoreError, digest
 
@@ -147,7 +147,7 @@ def grade(args, kit_bin):
         state = grading.Grading(store, sandbox, kit_bin, contest, contestants, limits, args.checker_time, again,
                                 progress)
         plan = state.plan()
-        sandbox.stop_servers()  # what planning built in the sandbox (a validator): the slots have their own
+        stop_servers()  # what planning built in the sandbox (a validator): the slots have their own
         gradable = len(plan.cells) - plan.fixed
         warn(f"{plan.found} of {gradable} tests found in the results store, {gradable - plan.found} to grade")
         if state.pending():

@@ -14,13 +14,12 @@ from collections import deque
 from dataclasses import dataclass, field, replace
 
 from . import layout
-from .kinds.common import compile_checker
 from .sandbox import JUDGE_ERROR, OK, TIME_LIMIT, Run
 from .show import compiler_messages_of
 from .slots import WorkerFault
 from .steps import (CHECKER_SECONDS, COMPILE_ERROR, COMPILE_FLAGS, COMPILE_LIMITS, COMPILER_MESSAGES,  # noqa: F401
-                    COMPILERS, NOT_HANDED_IN, TWO_FILES, GradingError, check_stored, compile_source,
-                    kit_program, make_references, run_and_check)
+                    COMPILERS, NOT_HANDED_IN, TWO_FILES, GradingError, check_stored, compile_checker,
+                    compile_source, kit_program, make_references, run_and_check)
 from .store import Packed, digest, file_digest
 
 # Raised whenever a change of the grader's own changes what a stored result of
@@ -91,6 +90,7 @@ class Grading:
         self.fresh = set()          # (kind, key) of what this grading stored
         self._read = None
         self._written = {}
+        self.compile_keys = {}      # (name, problem) -> the key of that source's compile
         if again is not None:
             self.again_since = store.again_since(" ".join(sorted(again)) or "*")
         self.run_count = 0          # runs done by this grading
@@ -149,7 +149,6 @@ class Grading:
             program = self.store.program_path(row[3])
         else:
             program, why = compile_checker(self.sandbox, folder, self.store.programs, 0)
-            self.sandbox_used = True
             if program is None:
                 raise GradingError(f"the validator of problem {problem.name} ({folder}) does not compile: {why}")
             self.store.put(compiles=[(key, OK, "", None, os.path.basename(program))])
@@ -214,7 +213,7 @@ class Grading:
                         cell.program, cell.program_path = sha, entry.path
                         self._to_run(cell)
                 else:
-                    key = self._compile_key(entry.path)
+                    key = self.compile_keys[(c.name, p.name)] = self._compile_key(entry.path)
                     for cell in cells:
                         cell.compile_key = key
                     by_entry[(c.name, p.name)] = (key, entry.path, cells)
@@ -415,7 +414,7 @@ class Grading:
         entry = contestant.entries.get(problem.name)
         if entry is None or entry.kind != "source":
             return None
-        return compiler_messages_of(self.store, self._compile_key(entry.path))
+        return compiler_messages_of(self.store, self.compile_keys[(contestant.name, problem.name)])
 
     def standing(self):
         """The rows of `standing` for this grading's cells, and the test files to keep."""

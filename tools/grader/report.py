@@ -11,6 +11,8 @@ import sys
 import time
 from dataclasses import dataclass
 
+from .steps import COMPILE_ERROR, NOT_HANDED_IN, TWO_FILES
+
 
 def write_atomically(files):
     """Each path of {path: bytes} holds its bytes, or what it held before;
@@ -57,7 +59,7 @@ def points_text(result):
 
 def ran(result):
     """Whether the result is a run's, with measurements to show."""
-    return result.graded and result.run.verdict not in ("not handed in", "compile error", "two files handed in")
+    return result.graded and result.run.verdict not in (NOT_HANDED_IN, COMPILE_ERROR, TWO_FILES)
 
 
 def shown_verdict(result):

@@ -236,10 +236,6 @@ class Sandbox:
                 "): allow unprivileged user namespaces (sysctl kernel.unprivileged_userns_clone=1, "
                 "user.max_user_namespaces > 0), or pass --no-sandbox to run contestants' code unconfined")
 
-    @staticmethod
-    def stop_servers():
-        stop_servers()
-
     def _bwrap_prefix(self):
         return ["bwrap", "--unshare-all", "--unshare-user", "--die-with-parent",
                 "--new-session", "--clearenv", "--setenv", "PATH", "/usr/bin:/bin",

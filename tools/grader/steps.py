@@ -121,6 +121,28 @@ def check(kit_bin, problem, d, name, answer, seconds=CHECKER_SECONDS):
         return int(report.group(1)), report.group(2)
 
 
+def _build(sandbox, files, sources, language, programs, slot):
+    """The sources among files ({name: host path}, all copied in) compiled in the
+    sandbox into one program, kept in the folder programs under its digest:
+    (the compiler's Run, its messages, the program's digest or None)."""
+    compiler, *flags = COMPILERS[language]
+    args = flags + COMPILE_FLAGS + ["-x", language] + sources + ["-x", "none", "-lm"]
+    with tempfile.TemporaryDirectory(prefix="evalueaza-compile-") as scratch:
+        program, messages = os.path.join(scratch, "program"), os.path.join(scratch, COMPILER_MESSAGES)
+        run = sandbox.run(compiler, files, {"program": program, COMPILER_MESSAGES: messages}, COMPILE_LIMITS, slot,
+                          args=args, stderr=COMPILER_MESSAGES)
+        with open(messages, "rb") as f:
+            said = f.read()
+        if run.verdict != OK or run.collected.get("program") != "present":
+            return run, said, None
+        sha = file_digest(program)
+        os.chmod(program, 0o755)
+        part = os.path.join(programs, f".{sha}.{slot}.part")
+        shutil.move(program, part)
+        os.replace(part, os.path.join(programs, sha))
+        return run, said, sha
+
+
 def compile_source(sandbox, source, programs, slot):
     """A contestant's source compiled into the folder programs, as a file named
     by its digest: {verdict, detail, messages (Packed), program (its digest)}.
@@ -132,24 +154,30 @@ def compile_source(sandbox, source, programs, slot):
         return {"verdict": JUDGE_ERROR, "detail": f"the compiler {compiler} cannot be run", "messages": None,
                 "program": None}
     name = os.path.basename(source)
-    args = COMPILERS[language][1:] + COMPILE_FLAGS + ["-x", language, name, "-x", "none", "-lm"]
-    with tempfile.TemporaryDirectory(prefix="evalueaza-compile-") as scratch:
-        program, messages = os.path.join(scratch, "program"), os.path.join(scratch, COMPILER_MESSAGES)
-        run = sandbox.run(compiler, {name: source}, {"program": program, COMPILER_MESSAGES: messages},
-                          COMPILE_LIMITS, slot, args=args, stderr=COMPILER_MESSAGES)
-        with open(messages, "rb") as f:
-            packed_messages = Packed.of(f.read())
-        if run.verdict == JUDGE_ERROR:
-            return {"verdict": JUDGE_ERROR, "detail": run.detail, "messages": None, "program": None}
-        if run.verdict != OK or run.collected.get("program") != "present":
-            detail = run.describe() if run.verdict not in (OK, "crashed") else ""
-            return {"verdict": COMPILE_ERROR, "detail": detail, "messages": packed_messages, "program": None}
-        sha = file_digest(program)
-        os.chmod(program, 0o755)
-        part = os.path.join(programs, f".{sha}.{slot}.part")
-        shutil.move(program, part)
-        os.replace(part, os.path.join(programs, sha))
-        return {"verdict": OK, "detail": "", "messages": packed_messages, "program": sha}
+    run, said, sha = _build(sandbox, {name: source}, [name], language, programs, slot)
+    if run.verdict == JUDGE_ERROR:
+        return {"verdict": JUDGE_ERROR, "detail": run.detail, "messages": None, "program": None}
+    if sha is None:
+        detail = run.describe() if run.verdict not in (OK, "crashed") else ""
+        return {"verdict": COMPILE_ERROR, "detail": detail, "messages": Packed.of(said), "program": None}
+    return {"verdict": OK, "detail": "", "messages": Packed.of(said), "program": sha}
+
+
+def compile_checker(sandbox, folder, programs, slot):
+    """The C or C++ sources of a problem's checker folder (headers beside them)
+    built into one program in programs, named by its digest: (its path, None),
+    or (None, why it did not build)."""
+    files = sorted(name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name)))
+    sources = [n for n in files if os.path.splitext(n)[1].lower() in layout.LANGUAGES]
+    if not sources:
+        return None, f"{folder} holds no C or C++ source"
+    language = "c" if all(layout.language_of(n) == "c" for n in sources) else "c++"
+    run, said, sha = _build(sandbox, {n: os.path.join(folder, n) for n in files}, sources, language, programs, slot)
+    if sha is None:
+        lines = said.decode("utf-8", "replace").strip().splitlines()
+        errors = [line for line in lines if "error" in line] or lines
+        return None, (errors[0] if errors else run.describe())
+    return os.path.join(programs, sha), None
 
 
 # The answers this worker has handed to the grader's main process: most

@@ -1,11 +1,11 @@
 """What the judges' problem formats share here: their YAML files, read in the
-small subset those files use, and the problem's own checker, compiled and run
-in the sandbox like any code the grader does not own."""
+small subset those files use, and the problem's own checker, run in the
+sandbox like any code the grader does not own (steps.compile_checker builds
+it)."""
 
 import json
 import os
 import re
-import shutil
 import tempfile
 from dataclasses import dataclass
 
@@ -74,38 +74,6 @@ def read_yaml(path):
 
 def limits_for_checker(seconds):
     return Limits(time=seconds, **CHECKER_LIMITS)
-
-
-def compile_checker(sandbox, folder, programs, slot):
-    """The C or C++ sources of a checker's folder (headers beside them) built
-    into one static program in programs, named by its digest: (path, None), or
-    (None, why it did not build)."""
-    from .. import steps  # its compilers and their flags: steps imports this module's neighbours
-    from ..store import file_digest
-
-    files = sorted(name for name in os.listdir(folder) if os.path.isfile(os.path.join(folder, name)))
-    sources = [n for n in files if os.path.splitext(n)[1].lower() in (".c", ".cpp", ".cc", ".cxx")]
-    if not sources:
-        return None, f"{folder} holds no C or C++ source"
-    cpp = any(not n.lower().endswith(".c") for n in sources)
-    language = "c++" if cpp else "c"
-    compiler, *flags = steps.COMPILERS[language]
-    args = flags + steps.COMPILE_FLAGS + ["-x", language] + sources + ["-x", "none", "-lm"]
-    with tempfile.TemporaryDirectory(prefix="evalueaza-checker-") as scratch:
-        program, messages = os.path.join(scratch, "program"), os.path.join(scratch, "messages")
-        run = sandbox.run(compiler, {n: os.path.join(folder, n) for n in files},
-                          {"program": program, "messages": messages}, steps.COMPILE_LIMITS, slot, args=args,
-                          stderr="messages")
-        if run.verdict != OK or run.collected.get("program") != "present":
-            with open(messages, "rb") as f:
-                lines = f.read().decode("utf-8", "replace").strip().splitlines()
-            errors = [line for line in lines if "error" in line] or lines
-            return None, (errors[0] if errors else run.describe())
-        sha = file_digest(program)
-        os.chmod(program, 0o755)
-        shutil.move(program, os.path.join(programs, f".{sha}.{slot}.part"))
-        os.replace(os.path.join(programs, f".{sha}.{slot}.part"), os.path.join(programs, sha))
-        return os.path.join(programs, sha), None
 
 
 @dataclass
