@@ -98,8 +98,7 @@ def _write_reports(args, contest, contestants, rows, grade_state, store):
                 files[os.path.join(c.name, f"{p.name}.{grading.COMPILER_MESSAGES}")] = messages
     files = {os.path.join(args.results, path): data for path, data in files.items()}
     files[args.csv or os.path.join(args.results, "rezultate.csv")] = report.csv_table(contest, rows)
-    handed_in = {(c.name, p): ", ".join(os.path.basename(path) for path in e.paths) or e.file_name
-                 for c in contestants for p, e in c.entries.items() if e.kind != "absent"}
+    handed_in = {(c.name, p): e.file_name for c in contestants for p, e in c.entries.items() if e.kind != "absent"}
     files[os.path.join(args.results, "index.html")] = page.render(contest, rows, _show_command(args),
                                                                   handed_in).encode()
     report.write_atomically(files)
@@ -153,7 +152,7 @@ def grade(args, kit_bin):
         if state.pending():
             state.jobs = min(args.jobs, state.pending())
             slots = Slots(state.jobs, scratch)
-            progress.start_work(len(plan.cells) - plan.found)
+            progress.start_work()
             completed = slots.run(state.next_task, state.finished, stopping, stopping.read)
             progress.finish()
             slots.close(stop=not completed)

@@ -204,9 +204,9 @@ class Grading:
                     for cell in cells:
                         self._resolve(cell, Result(0, NOT_HANDED_IN, Run(NOT_HANDED_IN)))
                 elif entry.kind == "two":
-                    names = ", ".join(os.path.basename(path) for path in entry.paths)
                     for cell in cells:
-                        self._resolve(cell, Result(0, f"{TWO_FILES} ({names}): neither is graded", Run(TWO_FILES)))
+                        self._resolve(cell, Result(0, f"{TWO_FILES} ({entry.file_name}): neither is graded",
+                                                   Run(TWO_FILES)))
                 elif entry.kind == "program":
                     sha = file_digest(entry.path)
                     for cell in cells:
@@ -426,8 +426,7 @@ class Grading:
             rows.append((cell.name, p.name, cell.d, cell.compile_key, cell.run_key,
                          self.check_keys[p.name, cell.d], self.inputs[p.name, cell.d],
                          self.references[p.name, cell.d], p.input, p.output,
-                         ", ".join(os.path.basename(p) for p in entry.paths) if entry and entry.kind == "two" else
-                         os.path.basename(entry.path) if entry and entry.kind != "absent" else ""))
+                         entry.file_name if entry and entry.kind != "absent" else ""))
         for p in self.contest.problems:
             for d in p.tests:
                 for sha, path in ((self.inputs[p.name, d], p.test_input(d)), (self.references[p.name, d],

@@ -155,7 +155,8 @@ class Entry:
 
     @property
     def file_name(self):
-        return os.path.basename(self.path)
+        """The name of the file handed in, or of each of two: "medii.c, medii.cpp"."""
+        return ", ".join(os.path.basename(p) for p in self.paths) or os.path.basename(self.path)
 
 
 @dataclass(frozen=True)

@@ -123,7 +123,7 @@ class Progress:
         self.next_line = 0  # the first contestant whose line is not out yet
         self.done_before = 0
 
-    def start_work(self, to_do):
+    def start_work(self):
         """From here on the time left is told from the work done, not from what the store held."""
         self.start, self.done_before = time.monotonic(), self.done
 
