@@ -313,44 +313,36 @@ class Sandbox:
                          "/dev/null" if stderr is None else stderr]
             system_program = program.startswith("/usr/")
 
+            # The descriptors the run gets: in a sandbox they travel with the message,
+            # named "@k" in its arguments; outside one they are inherited, by number.
+            fds = []
+
+            def passed(fd):
+                fds.append(fd)
+                return f"@{len(fds) - 1}" if self.confined else str(fd)
+
+            message = [passed(report_write)] + init_args
+            for name, fd in collect_fds.items():
+                message += [name, passed(fd)]
+            for name, path in inputs.items():
+                message += ["<" + name, passed(open_in(path))]
+            if system_program:
+                message += ["--", program, *args]
+            else:
+                message += ["--exec-fd", passed(open_in(program)), "program", *args]
             if self.confined:
-                # Descriptors travel with the message, named "@k" in its arguments.
-                fds = [report_write]
-
-                def passed(fd):
-                    fds.append(fd)
-                    return f"@{len(fds) - 1}"
-
-                message = ["@0"] + init_args
-                for name, fd in collect_fds.items():
-                    message += [name, passed(fd)]
-                for name, path in inputs.items():
-                    message += ["<" + name, passed(open_in(path))]
-                if system_program:
-                    message += ["--", program, *args]
-                else:
-                    message += ["--exec-fd", passed(open_in(program)), "program", *args]
                 # The working folder holds the inputs and twice the output limit.
                 room = 2 * limits.output * 1024 * 1024 + _rounded_up(sum(os.path.getsize(p) for p in inputs.values()))
                 return self._serve(message, fds, room, opened, report_read, report_write, limits, slot)
 
-            init_args = [str(report_write)] + init_args
-            for name, fd in collect_fds.items():
-                init_args += [name, str(fd)]
-            # sandbox_init, the program, the inputs and the working folder reach the run as
-            # descriptors, as in a sandbox: the run's own user need not reach their paths.
-            for name, path in inputs.items():
-                init_args += ["<" + name, str(open_in(path))]
-            if system_program:
-                init_args += ["--", program, *args]
-            else:
-                init_args += ["--exec-fd", str(open_in(program)), "program", *args]
+            # sandbox_init and the working folder reach the run as descriptors too: the run's
+            # own user need not reach their paths.
             with tempfile.TemporaryDirectory(prefix="evalueaza-run-") as work:
                 if self.as_root:  # the run's own user, not root, even unconfined
                     os.chown(work, self._uid(slot), self._uid(slot))
                 folder = os.open(work, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
                 opened.append(folder)
-                command = [f"/proc/self/fd/{open_in(self.init_path)}", "--in", str(folder)] + init_args
+                command = [f"/proc/self/fd/{open_in(self.init_path)}", "--in", str(folder)] + message
                 return self._execute(command, work, opened, report_read, report_write, limits, slot)
         finally:
             for fd in opened:
