@@ -385,13 +385,12 @@ class Grading:
         if check_row is None or (check_row[0] is None and check_row[2] is None):
             return _not_graded(check_row[1] if check_row else "not checked")
         points, message, accepted, _ = check_row
-        if cell.problem.kind == "kit":
-            points = int(points)
-        else:  # points from the outcomes of all its tests, when all are in
-            return Result(points or 0.0, message, run, tries, other, outcome=(bool(accepted), points))
         if state in ("link", "special"):
-            message += f" ({cell.problem.output} was not a regular file of the run)"
-        return Result(points, message, run, tries, other)
+            message += f" ({cell.problem.output or 'its standard output'} was not a regular file of the run)"
+        if cell.problem.kind == "kit":
+            return Result(int(points), message, run, tries, other)
+        # Another kind's points come from the outcomes of all its tests, when all are in.
+        return Result(points or 0.0, message, run, tries, other, outcome=(bool(accepted), points))
 
     def score(self):
         """The points of each test of another kind's problems, from the outcomes

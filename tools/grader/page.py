@@ -107,7 +107,8 @@ def verdict(result):
         what, _, number = run.detail.rpartition(" ")
         return "eroare la rulare" + {"signal": f" (semnalul {number})", "exit status": f" (codul de iesire {number})"}.get(
             what, "")
-    return result.verdict.replace(" was not a regular file of the run", " nu era un fisier obisnuit al rularii")
+    return result.verdict.replace("its standard output", "iesirea standard").replace(
+        " was not a regular file of the run", " nu era un fisier obisnuit al rularii")
 
 
 def _measures(result):
