@@ -196,7 +196,7 @@ const std::string lines_checker =
 TEST(CmsTask, ACheckerWithPartialOutcomes) {
   judged_contest c;
   c.files("linii", {{"task.yaml", "name: linii\ninfile: linii.in\noutfile: linii.out\ntime_limit: 1.0\n"
-                                  "memory_limit: 64\nscore_type: Sum\nscore_type_parameters: 10\n"},
+                                  "memory_limit: 64\nn_input: 2\nscore_type: Sum\nscore_type_parameters: 10\n"},
                     {"input/input0.txt", "1\n"},
                     {"output/output0.txt", "1\n2\n"},
                     {"input/input1.txt", "2\n"},
@@ -215,7 +215,7 @@ TEST(CmsTask, ACheckerWithPartialOutcomes) {
 
 TEST(CmsTask, TheWhiteDiffWithFiles) {
   judged_contest c;
-  c.files("alb", {{"task.yaml", "name: alb\ninfile: alb.in\noutfile: alb.out\nscore_type: Sum\n"
+  c.files("alb", {{"task.yaml", "name: alb\ninfile: alb.in\noutfile: alb.out\nn_input: 2\nscore_type: Sum\n"
                                 "score_type_parameters: 50\n"},
                   {"input/input0.txt", "3\n"},
                   {"output/output0.txt", "1 2 3\n"},
@@ -235,7 +235,7 @@ TEST(CmsTask, TheWhiteDiffWithFiles) {
 TEST(CmsTask, StandardStreamsAndGroupMin) {
   judged_contest c;
   std::map<std::string, std::string> files = {
-      {"task.yaml", "name: grupe\ninfile: \"\"\noutfile: \"\"\ntime_limit: 0.5\nscore_type: GroupMin\n"
+      {"task.yaml", "name: grupe\ninfile: \"\"\noutfile: \"\"\ntime_limit: 0.5\nn_input: 4\nscore_type: GroupMin\n"
                     "score_type_parameters: [[40, 2], [60, 2]]\n"}};
   for (int i = 0; i < 4; ++i) {
     files["input/input" + std::to_string(i) + ".txt"] = std::to_string(i) + "\n";
@@ -276,7 +276,7 @@ class CmsChecker : public ::testing::TestWithParam<bad_checker> {};
 TEST_P(CmsChecker, ThatFailsLeavesItsTestsNotGraded) {
   const bad_checker& b = GetParam();
   judged_contest c;
-  c.files("p", {{"task.yaml", "name: p\ninfile: \"\"\noutfile: \"\"\nscore_type: Sum\nscore_type_parameters: 10\n"},
+  c.files("p", {{"task.yaml", "name: p\ninfile: \"\"\noutfile: \"\"\nn_input: 1\nscore_type: Sum\nscore_type_parameters: 10\n"},
                 {"input/input0.txt", "1\n"},
                 {"output/output0.txt", "1\n"}});
   c.built("p", "check/checker", b.source);

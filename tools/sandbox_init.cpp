@@ -188,6 +188,63 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   if (setrlimit(resource, &r) != 0) die("setrlimit");
 }
 
+// The system calls the filter names, by their numbers in one ABI.
+struct call_numbers {
+  unsigned arch;
+  unsigned brk, mmap, mmap2, mremap;                     // stopped at, for the tracer
+  unsigned clone3, mq_open, add_key, request_key, keyctl;  // unknown here
+  unsigned unshare, clone;                               // refused new user namespaces
+};
+constexpr call_numbers x86_64_calls{AUDIT_ARCH_X86_64, SYS_brk, SYS_mmap, SYS_mmap, SYS_mremap, SYS_clone3,
+                                    SYS_mq_open, SYS_add_key, SYS_request_key, SYS_keyctl, SYS_unshare, SYS_clone};
+// i386's numbers (arch/x86/entry/syscalls/syscall_32.tbl): a 32-bit program's
+// calls, and a 64-bit program's through int 0x80, which must not slip past.
+constexpr call_numbers i386_calls{AUDIT_ARCH_I386, 45, 90, 192, 163, 435, 277, 286, 287, 288, 310, 120};
+
+// A filter program, with forward jumps to labels resolved once all is written.
+struct filter_program {
+  std::vector<sock_filter> code;
+  std::vector<std::pair<size_t, int>> jumps;  // (instruction, label): its true branch goes there
+  std::map<int, size_t> labels;
+
+  void statement(unsigned short op, unsigned k) { code.push_back(BPF_STMT(op, k)); }
+  void jump_if(unsigned short op, unsigned k, int label) {
+    jumps.emplace_back(code.size(), label);
+    code.push_back(BPF_JUMP(BPF_JMP | op | BPF_K, k, 0, 0));
+  }
+  void label(int name) { labels[name] = code.size(); }
+  void resolve() {
+    for (auto [at, name] : jumps) code[at].jt = static_cast<unsigned char>(labels.at(name) - at - 1);
+  }
+};
+
+// One ABI's rules: the same for both, by each one's numbers.
+void add_rules(filter_program& f, const call_numbers& n, int base) {
+  enum { trace = 1, unknown, flags, refuse, kill };
+  f.label(base);
+  f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
+  // The calls of the x32 ABI, numbered from 1 << 30 under x86-64's architecture.
+  if (n.arch == AUDIT_ARCH_X86_64) f.jump_if(BPF_JGE, 0x40000000, base + kill);
+  for (unsigned call : {n.brk, n.mmap, n.mmap2, n.mremap}) f.jump_if(BPF_JEQ, call, base + trace);
+  for (unsigned call : {n.clone3, n.mq_open, n.add_key, n.request_key, n.keyctl})
+    f.jump_if(BPF_JEQ, call, base + unknown);
+  for (unsigned call : {n.unshare, n.clone}) f.jump_if(BPF_JEQ, call, base + flags);
+  f.statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  // unshare and clone take their flags first; the low word holds CLONE_NEWUSER.
+  f.label(base + flags);
+  f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
+  f.jump_if(BPF_JSET, CLONE_NEWUSER, base + refuse);
+  f.statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  f.label(base + trace);
+  f.statement(BPF_RET | BPF_K, SECCOMP_RET_TRACE);
+  f.label(base + unknown);
+  f.statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS);
+  f.label(base + refuse);
+  f.statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
+  f.label(base + kill);
+  f.statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+}
+
 // Stops the program at brk, mmap and mremap (for the tracer to see whether
 // the system refused the memory), refuses it new user namespaces (in one it
 // would hold every capability, and could mount file systems of its own, of no
@@ -195,37 +252,21 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
 // through but those that would keep something for a later run of the same
 // sandbox where no one removes it: POSIX message queues and the kernel's key
 // rings, unknown here. clone3 passes its flags in memory, out of the filter's
-// sight: it is unknown too, and the C library falls back to clone. The calls
-// of the x32 ABI, numbered from 1 << 30 under the same architecture, end the
-// run.
+// sight: it is unknown too, and the C library falls back to clone. Programs
+// of x86-64 and of i386 (a judge's static 32-bit checker) get the same rules,
+// each by its own numbers; the calls of any other ABI, x32's among them, end
+// the run.
 void install_filter() {
-  constexpr unsigned x32_calls = 0x40000000;
-  sock_filter filter[] = {
-      /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-      /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 19),  // else 21
-      /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      /* 3 */ BPF_JUMP(BPF_JMP | BPF_JGE | BPF_K, x32_calls, 17, 0),       // 21
-      /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_brk, 13, 0),          // 18
-      /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mmap, 12, 0),         // 18
-      /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mremap, 11, 0),       // 18
-      /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone3, 11, 0),       // 19
-      /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_mq_open, 10, 0),      // 19
-      /* 9 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_add_key, 9, 0),       // 19
-      /* 10 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_request_key, 8, 0),  // 19
-      /* 11 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_keyctl, 7, 0),       // 19
-      /* 12 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_unshare, 2, 0),      // 15
-      /* 13 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_clone, 1, 0),        // 15
-      /* 14 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      // unshare and clone take their flags first; the low word holds CLONE_NEWUSER.
-      /* 15 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0])),
-      /* 16 */ BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, CLONE_NEWUSER, 3, 0),  // 20
-      /* 17 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-      /* 18 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRACE),
-      /* 19 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
-      /* 20 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
-      /* 21 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
-  };
-  sock_fprog program{static_cast<unsigned short>(sizeof filter / sizeof filter[0]), filter};
+  enum { x86_64_rules = 10, i386_rules = 20 };
+  filter_program f;
+  f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
+  f.jump_if(BPF_JEQ, AUDIT_ARCH_X86_64, x86_64_rules);
+  f.jump_if(BPF_JEQ, AUDIT_ARCH_I386, i386_rules);
+  f.statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
+  add_rules(f, x86_64_calls, x86_64_rules);
+  add_rules(f, i386_calls, i386_rules);
+  f.resolve();
+  sock_fprog program{static_cast<unsigned short>(f.code.size()), f.code.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("no_new_privs");
   if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) die("seccomp");
 }
@@ -328,8 +369,9 @@ void reaped(run_state& s, pid_t pid, int status, const rusage& ru) {
 // again when it returns.
 void at_memory_call(run_state& s, pid_t pid) {
   __ptrace_syscall_info info{};
-  if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 && info.op == PTRACE_SYSCALL_INFO_SECCOMP &&
-      info.seccomp.nr == SYS_brk)
+  if (ptrace(PTRACE_GET_SYSCALL_INFO, pid, reinterpret_cast<void*>(sizeof info), &info) > 0 &&
+      info.op == PTRACE_SYSCALL_INFO_SECCOMP &&
+      info.seccomp.nr == (info.arch == AUDIT_ARCH_I386 ? i386_calls.brk : x86_64_calls.brk))
     s.brk_asked[pid] = info.seccomp.args[0];
   ptrace(PTRACE_SYSCALL, pid, nullptr, nullptr);
 }

@@ -37,14 +37,17 @@ import stat
 import sys
 import tempfile
 
-from . import export, grading, layout, page, report, show
+from . import export, grading, layout, page, report, show, steps
+from .kinds import kit
 from .sandbox import Limits, Sandbox, SandboxUnavailable, stop_servers
 from .slots import STOP_SIGNALS, Slots, WorkerDied
 from .store import FOLDER, Store, StoreError, digest
+from .verdicts import GradingError
 
 KIT_BIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "bin")
-# The exit status of a grading that left tests not graded (a fault of the grader's).
-NOT_GRADED_STATUS = 3
+# The exit status of a grading that left tests not graded (a fault of the grader's),
+# and of one that left problems out (they cannot be graded as they stand).
+NOT_GRADED_STATUS, LEFT_OUT_STATUS = 3, 4
 
 
 def warn(message):
@@ -95,7 +98,7 @@ def _write_reports(args, contest, contestants, rows, grade_state, store):
         for p in contest.problems:
             messages = grade_state.compiler_messages(c, p)
             if messages is not None:
-                files[os.path.join(c.name, f"{p.name}.{grading.COMPILER_MESSAGES}")] = messages
+                files[os.path.join(c.name, f"{p.name}.{steps.COMPILER_MESSAGES}")] = messages
     files = {os.path.join(args.results, path): data for path, data in files.items()}
     files[args.csv or os.path.join(args.results, "rezultate.csv")] = report.csv_table(contest, rows)
     handed_in = {(c.name, p): e.file_name for c in contestants for p, e in c.entries.items() if e.kind != "absent"}
@@ -109,7 +112,7 @@ def _write_reports(args, contest, contestants, rows, grade_state, store):
         for folder, _, entries in os.walk(own):
             for entry in entries:
                 path = os.path.relpath(os.path.join(folder, entry), args.results)
-                if (entry == "PUNCTAJ.TXT" or entry.endswith("." + grading.COMPILER_MESSAGES)) and \
+                if (entry == "PUNCTAJ.TXT" or entry.endswith("." + steps.COMPILER_MESSAGES)) and \
                         os.path.join(args.results, path) not in files:
                     os.unlink(os.path.join(args.results, path))
     for name in store.report_folders() - names:
@@ -123,10 +126,10 @@ def grade(args, kit_bin):
     layout.check_references(contest, args.tests)
     contestants = layout.contestants(args.contestants, contest, warn)
     limits = Limits(time=args.time, memory=args.memory, output=args.output, processes=args.processes)
-    init = grading.kit_program(kit_bin, "sandbox_init")
+    init = kit.kit_program(kit_bin, "sandbox_init")
     for problem in contest.problems:
-        if problem.kind == "kit":
-            grading.kit_program(kit_bin, problem.checker)
+        if not problem.judge.sources:  # a program it needs that is not there: said before anything is done
+            problem.judge.key(kit_bin, None)
     if args.no_sandbox:
         warn("--no-sandbox: contestants' code runs unconfined, with only its limits")
     sandbox = Sandbox(init, confined=not args.no_sandbox)
@@ -173,6 +176,10 @@ def grade(args, kit_bin):
             warn(f"{len(not_graded)} tests not graded, by a fault of the grader's own ("
                  f"{not_graded[0].run.detail}): the same command grades them again")
             return NOT_GRADED_STATUS
+        if contest.left_out:
+            warn(f"the contest is incomplete: problem{'s' if len(contest.left_out) > 1 else ''} "
+                 f"{', '.join(name for name, _ in contest.left_out)} left out, not graded (said above)")
+            return LEFT_OUT_STATUS
         return 0
     finally:
         if slots is not None:
@@ -251,8 +258,8 @@ def main():
     g.add_argument("--csv", help="the CSV table (default RESULTS/rezultate.csv)")
     g.add_argument("--no-sandbox", action="store_true",
                    help="run contestants' code without bubblewrap (only limited and measured)")
-    g.add_argument("--checker-time", type=within(float, 0, 3600, "seconds"), default=grading.CHECKER_SECONDS,
-                   help=f"seconds the checker may take on one answer (default {grading.CHECKER_SECONDS})")
+    g.add_argument("--checker-time", type=within(float, 0, 3600, "seconds"), default=steps.CHECKER_SECONDS,
+                   help=f"seconds the checker may take on one answer (default {steps.CHECKER_SECONDS})")
     g.add_argument("--again", nargs="*", metavar="NAME",
                    help="grade again what the results store holds: every contestant's, or only these "
                         "contestants' (put it last)")
@@ -276,8 +283,8 @@ def main():
     try:
         if args.job == "references":
             for problem in layout.contest(args.tests, warn).problems:
-                if problem.kind == "kit":  # the others come with their references
-                    grading.make_references(kit_bin, problem, print)
+                if problem.made_references:  # the others come with their references
+                    kit.make_references(kit_bin, problem, print)
         elif args.job == "export":
             limits = Limits(time=args.time, memory=args.memory, output=args.output, processes=1)
             export.export(kit_bin, layout.contest(args.tests, warn), args.format, args.out, limits, warn, print)
@@ -285,7 +292,7 @@ def main():
             sys.exit(show_test(args))
         else:
             sys.exit(grade(args, kit_bin))
-    except (layout.LayoutError, grading.GradingError, SandboxUnavailable, export.ExportError,
+    except (layout.LayoutError, GradingError, SandboxUnavailable, export.ExportError,
             StoreError, WorkerDied) as error:
         warn(str(error))
         sys.exit(1)

@@ -29,7 +29,7 @@ them; the programs and sources from the kit's build (kit_single_source).
 import os
 import shutil
 
-from . import steps
+from .kinds import kit
 
 FORMATS = ("cms", "kattis")
 
@@ -51,7 +51,7 @@ def _write(path, data, mode=0o644):
 
 def _built(kit_bin, name):
     """A program of the kit's build, and the one source it was built from."""
-    program = steps.kit_program(kit_bin, name)
+    program = kit.kit_program(kit_bin, name)
     source = os.path.join(kit_bin, "..", "single", name + ".cpp")
     if not os.path.isfile(source):
         raise ExportError(f"{source} not found: build the kit first (make)")
@@ -74,7 +74,7 @@ def _tests(kit_bin, problem):
     for d in problem.tests:
         with open(problem.test_input(d), "rb") as f:
             data = f.read()
-        yield d, _lf(data), _lf(steps.reference_answer(kit_bin, problem, d))
+        yield d, _lf(data), _lf(kit.reference_answer(kit_bin, problem, d))
 
 
 def cms(kit_bin, problem, out, limits, warn):
@@ -181,7 +181,7 @@ def export(kit_bin, contest, fmt, out, limits, warn, say):
         raise ExportError(f"{out} exists and is not an empty folder: give a new one")
     make = cms if fmt == "cms" else kattis
     for problem in contest.problems:
-        if problem.kind != "kit":
+        if not problem.exportable:
             warn(f"problem {problem.name} is a {problem.kind} problem already: the export takes the kit's own")
             continue
         folder = os.path.join(out, problem.name)

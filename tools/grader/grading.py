@@ -13,18 +13,18 @@ import time
 from collections import deque
 from dataclasses import dataclass, field, replace
 
-from . import layout
-from .sandbox import JUDGE_ERROR, OK, TIME_LIMIT, Run
+from .languages import COMPILE_FLAGS, COMPILE_LIMITS, LANGUAGES, language_of
+from .sandbox import Run
 from .show import compiler_messages_of
 from .slots import WorkerFault
-from .steps import (CHECKER_SECONDS, COMPILE_ERROR, COMPILE_FLAGS, COMPILE_LIMITS, COMPILER_MESSAGES,  # noqa: F401
-                    COMPILERS, NOT_HANDED_IN, TWO_FILES, GradingError, check_stored, compile_checker,
-                    compile_source, kit_program, make_references, run_and_check)
+from .steps import check_stored, compile_judge, compile_source, run_and_check
 from .store import Packed, digest, file_digest
+from .verdicts import (COMPILE_ERROR, HANDED_IN, JUDGE_ERROR, NOT_HANDED_IN, OK, TIME_LIMIT, TWO_FILES,
+                       GradingError)
 
 # Raised whenever a change of the grader's own changes what a stored result of
 # that kind would be, so that none of the old ones is taken.
-COMPILE_RULES, RUN_RULES, CHECK_RULES = 2, 2, 2
+COMPILE_RULES, RUN_RULES, CHECK_RULES = 3, 2, 3
 # A run that used this share of its time limit, or ended at it, is run again.
 NEAR_LIMIT = 0.9
 
@@ -36,7 +36,7 @@ class Result:
     run: Run          # the sandbox's Run; NOT_HANDED_IN, COMPILE_ERROR or JUDGE_ERROR when none
     tries: int = 1    # 2: run again near its time limit, the faster counted
     other_cpu: float = None  # the other try's CPU seconds
-    outcome: tuple = None    # another kind's check: (accepted, its score or outcome), before scoring
+    outcome: tuple = None    # the check's (accepted, value), before scoring; None where there was none
 
     @property
     def graded(self):
@@ -105,60 +105,57 @@ class Grading:
 
     def _digests(self):
         self.compilers = {}
-        for language, (compiler, *flags) in COMPILERS.items():
+        for language, row in LANGUAGES.items():
+            compiler, *flags = row["compiler"]
             built = file_digest(compiler) if os.access(compiler, os.R_OK) else "absent"
             self.compilers[language] = digest(os.path.realpath(compiler), built, *flags, *COMPILE_FLAGS,
                                             COMPILE_LIMITS, self.sandbox.confined)
         self.inputs, self.references, self.check_keys = {}, {}, {}
         self.checkers, self.run_rules = {}, {}
         for p in self.contest.problems:
-            checker = self._checker_of(p)
+            checker = p.judge.key(self.kit_bin, self._judge_program(p))
             for d in p.tests:
                 self.inputs[p.name, d] = file_digest(p.test_input(d))
                 self.references[p.name, d] = file_digest(p.reference(d))
                 self.check_keys[p.name, d] = digest("check", CHECK_RULES, p.kind, p.name, d, checker,
-                                                    dict(p.judged.flags).get(d, "") if p.kind == "kattis" else "",
-                                                    self.inputs[p.name, d], self.references[p.name, d])
+                                                    p.judge.test_key(d), self.inputs[p.name, d],
+                                                    self.references[p.name, d])
             l = self.limits_of(p)
             self.run_rules[p.name] = digest("run", RUN_RULES, l.time, l.wall_factor, l.memory, l.output, l.processes,
                                             l.files, self.sandbox.confined)
 
     def limits_of(self, problem):
         """The grader's limits, with the problem's own where it has them."""
-        judged = problem.judged
-        if judged is None:
-            return self.limits
-        return replace(self.limits, time=judged.time or self.limits.time, memory=judged.memory or self.limits.memory)
+        return replace(self.limits, time=problem.time or self.limits.time, memory=problem.memory or self.limits.memory)
 
-    def _checker_of(self, problem):
-        """The digest of what checks the problem's answers; a Kattis package's
-        validator is built here, once, before any run (kept in the store)."""
-        if problem.kind == "kit":
-            return file_digest(kit_program(self.kit_bin, problem.checker))
-        if problem.kind == "cms":
-            return file_digest(problem.judged.checker) if problem.judged.checker else "white diff"
-        folder = problem.judged.validator
-        if not folder:
-            return digest("default validator", problem.judged.validator_flags)
-        files = sorted(os.listdir(folder))
+    def _judge_program(self, problem):
+        """The program built from the problem's own sources for its judge (a
+        Kattis validator, a CMS checker shipped as a source), built here, once,
+        before any run, and kept in the store; None where it has none."""
+        if not problem.judge.sources:
+            return None
         key = digest("checker", COMPILE_RULES, self.compilers["c++"], self.compilers["c"],
-                     *[part for name in files if os.path.isfile(os.path.join(folder, name))
-                       for part in (name, _bytes_of(os.path.join(folder, name)))])
+                     *[part for name, path in problem.judge.sources for part in (name, _bytes_of(path))])
         row = self.store.compile(key)
         if row is not None and row[0] == OK and os.path.isfile(self.store.program_path(row[3])):
             program = self.store.program_path(row[3])
         else:
-            program, why = compile_checker(self.sandbox, folder, self.store.programs, 0)
+            program, why = compile_judge(self.sandbox, problem.judge.sources, self.store.programs, 0)
             if program is None:
-                raise GradingError(f"the validator of problem {problem.name} ({folder}) does not compile: {why}")
+                folder = os.path.dirname(problem.judge.sources[0][1])
+                raise GradingError(f"the {problem.judge.called} of problem "
+                                   f"{problem.name} ({folder}) does not compile: {why}")
             self.store.put(compiles=[(key, OK, "", None, os.path.basename(program))])
         self.checkers[problem.name] = program
-        return digest(os.path.basename(program), problem.judged.validator_flags)
+        return program
 
-    def _compile_key(self, source):
-        language = layout.language_of(source)
+    def _compile_key(self, source, problem):
+        language = language_of(source)
+        graders = problem.graders_for(language)
         return digest("compile", COMPILE_RULES, language, self.compilers[language], os.path.basename(source),
-                      _bytes_of(source))
+                      _bytes_of(source), *(("no grader",) if graders is None else
+                                           [part for name, path in sorted(graders[0].items())
+                                            for part in (name, _bytes_of(path))] + graders[1]))
 
     def _run_key(self, cell):
         p = cell.problem
@@ -194,13 +191,18 @@ class Grading:
         self._digests()
         self._read = {}
         plan = Plan()
-        by_entry = {}
+        by_entry, handed = {}, []
         for c in self.contestants:
             for p in self.contest.problems:
                 entry = c.entries.get(p.name)
                 cells = [_Cell(c.name, p, d) for d in p.tests]
                 plan.cells += cells
-                if entry is None or entry.kind == "absent":
+                answers = self._handed(entry, p)
+                handed += [(cell, answers[cell.d]) for cell in cells if cell.d in answers]
+                cells = [cell for cell in cells if cell.d not in answers]
+                if not cells:
+                    continue
+                if entry is None or entry.kind in ("absent", "answers"):
                     for cell in cells:
                         self._resolve(cell, Result(0, NOT_HANDED_IN, Run(NOT_HANDED_IN)))
                 elif entry.kind == "two":
@@ -213,17 +215,46 @@ class Grading:
                         cell.program, cell.program_path = sha, entry.path
                         self._to_run(cell)
                 else:
-                    key = self.compile_keys[(c.name, p.name)] = self._compile_key(entry.path)
+                    key = self.compile_keys[(c.name, p.name)] = self._compile_key(entry.path, p)
                     for cell in cells:
                         cell.compile_key = key
-                    by_entry[(c.name, p.name)] = (key, entry.path, cells)
-        for key, path, cells in by_entry.values():
-            self._to_compile(key, path, cells)
+                    by_entry[(c.name, p.name)] = (key, entry.path, p, cells)
+        self._hand_in(handed)
+        for key, path, p, cells in by_entry.values():
+            self._to_compile(key, path, p, cells)
         plan.fixed = sum(1 for r in self.results.values() if r.run.verdict in (NOT_HANDED_IN, TWO_FILES))
         plan.found = len(self.results) - plan.fixed
         self._read = None
         self.plan_ = plan
         return plan
+
+    def _handed(self, entry, problem):
+        """{d: the answer handed in (bytes, or None for none)} for each test that
+        what was handed in decides, instead of a run."""
+        if entry is None or entry.kind in ("absent", "two"):
+            return {}
+        found = {}
+        for d, name in problem.handed:
+            data = _handed_answer(entry.answers, name, self.limits.output << 20) if entry.answers else None
+            if data is not None or d in problem.only_handed or not problem.programs:
+                found[d] = data
+        return found
+
+    def _hand_in(self, handed):
+        """Answers handed in, each stored as the answer of a run that nothing
+        ran, then checked like a run's."""
+        rows = {"compiles": [], "runs": [], "checks": [], "blobs": []}
+        for cell, data in handed:
+            packed = Packed.of(data) if data is not None else None
+            cell.run_key = digest("handed", RUN_RULES, packed.sha if packed else "absent")
+            cell.answer, cell.state = (packed.sha if packed else None), ("present" if packed else "absent")
+            rows["runs"].append((cell.run_key, OK, HANDED_IN, 0.0, 0.0, 0, cell.answer, cell.state, 1, None))
+            rows["blobs"].append(packed)
+            self.fresh.add(("run", cell.run_key))
+        if handed:
+            self._put(rows)
+        for cell, _ in handed:
+            self._to_check(cell, OK)
 
     def _wait(self, kind, key, cell, work):
         """cell waits for the task of this key, made once for all that wait for it."""
@@ -232,7 +263,7 @@ class Grading:
             self.queues[kind].append(_Task(kind, key, work))
         self.waiting[(kind, key)].append(cell)
 
-    def _to_compile(self, key, path, cells):
+    def _to_compile(self, key, path, problem, cells):
         row = self._row("compile", key)
         again = row is not None and any(self._again(cell.name, "compile", key, row) for cell in cells)
         usable = row is not None and (row[0] != OK or os.path.isfile(self.store.program_path(row[3])))
@@ -240,7 +271,9 @@ class Grading:
             self._compiled(cells, row[0], row[3])
             return
         for cell in cells:
-            self._wait("compile", key, cell, (compile_source, (self.sandbox, path, self.store.programs)))
+            self._wait("compile", key, cell, (compile_source, (self.sandbox, path,
+                                                               problem.graders_for(language_of(path)),
+                                                               self.store.programs)))
 
     def _compiled(self, cells, verdict, program):
         for cell in cells:
@@ -387,26 +420,19 @@ class Grading:
         points, message, accepted, _ = check_row
         if state in ("link", "special"):
             message += f" ({cell.problem.output or 'its standard output'} was not a regular file of the run)"
-        if cell.problem.kind == "kit":
-            return Result(int(points), message, run, tries, other)
-        # Another kind's points come from the outcomes of all its tests, when all are in.
-        return Result(points or 0.0, message, run, tries, other, outcome=(bool(accepted), points))
+        # The points come from the outcomes of all the problem's tests, when all are in (score()).
+        return Result(points or 0, message, run, tries, other, outcome=(bool(accepted), points))
 
     def score(self):
-        """The points of each test of another kind's problems, from the outcomes
-        of all its tests (a group counts as a whole); the kit's are the checker's."""
+        """The points of each test, from the outcomes of all its problem's tests
+        by the problem's score type (a group counts as a whole)."""
         for c in self.contestants:
             for p in self.contest.problems:
-                if p.kind == "kit":
-                    continue
                 cells = {d: self.results[(c.name, p.name, d)] for d in p.tests}
-                if p.kind == "kattis":
-                    outcomes = {d: r.outcome or (False, None) for d, r in cells.items()}
-                else:
-                    outcomes = {d: r.outcome[1] if r.outcome else 0.0 for d, r in cells.items()}
-                for d, points in p.judged.points(outcomes).items():
+                outcomes = {d: r.outcome if r.graded else None for d, r in cells.items()}
+                for d, points in p.score.points(outcomes).items():
                     if cells[d].graded:
-                        cells[d].points = round(points, 6)
+                        cells[d].points = round(points, 6) if isinstance(points, float) else points
 
     def compiler_messages(self, contestant, problem):
         """The compiler's messages on what this contestant handed in for problem, if it was compiled."""

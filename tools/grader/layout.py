@@ -13,6 +13,9 @@ A contest of several problems:
   CONTEST/<folder>/                     or a Kattis problem package, or a CMS
                                         task (kinds/): contestants hand in
                                         <folder>, <folder>.c or <folder>.cpp
+  CONTESTANTS/<name>/<folder>/          and, for a CMS task that takes answers
+                                        (output only), a folder of them:
+                                        output_000.txt, ...
 
 or the averages problem alone:
 
@@ -25,21 +28,11 @@ import os
 import stat
 from dataclasses import dataclass, field
 
-from .kinds import cms, kattis
+from .kinds import DESCRIBED, kind_of, kit
 from .kinds.common import FormatError
+from .languages import SUFFIXES, language_of  # noqa: F401
 
-# Each problem: its files and the kit's programs that solve and check it.
-PROBLEMS = {
-    "medii": ("medii.in", "medii.out", "verificator"),
-    "concurs": ("concurs.in", "concurs.out", "verificator_concurs"),
-    "banda": ("banda.in", "banda.out", "verificator_banda"),
-}
-# A source's language, by its suffix in lower case.
-LANGUAGES = {".c": "c", ".cpp": "c++", ".cc": "c++", ".cxx": "c++"}
-
-
-def language_of(path):
-    return LANGUAGES[os.path.splitext(path)[1].lower()]
+PROBLEMS = kit.PROBLEMS
 
 
 class LayoutError(Exception):
@@ -47,99 +40,56 @@ class LayoutError(Exception):
 
 
 @dataclass(frozen=True)
-class Problem:
-    name: str         # the kit's solver for it; for another kind, its folder's name
-    input: str        # the file a solver reads ("": standard input)
-    output: str       # the file a solver writes ("": standard output)
-    checker: str      # the kit's checker program ("" for another kind)
-    folder: str       # where its tests are
-    tests: tuple      # the tests' names (digits for the kit's), in order
-    kind: str = "kit"  # or "kattis", "cms"
-    files: tuple = ()  # another kind's tests: ((d, input, reference), ...)
-    judged: object = None  # another kind's description: kinds.kattis.Package, kinds.cms.Task
-    labels: tuple = ()     # ((d, where the test is in its folder), ...), where d alone says too little
-
-    def test_input(self, d):
-        if self.files:
-            return next(i for t, i, _ in self.files if t == d)
-        return os.path.join(self.folder, d, self.input)
-
-    def reference(self, d):
-        if self.files:
-            return next(r for t, _, r in self.files if t == d)
-        return os.path.join(self.folder, d, d + ".OK")
-
-
-@dataclass(frozen=True)
 class Contest:
-    problems: tuple   # of Problem, in the order of PROBLEMS
+    problems: tuple   # of kinds.common.Problem: the kit's names first, in the kit's order
     single: bool      # the averages problem alone, in the old layout
-
-
-def _problem(name, folder, warn, single=False):
-    digits = []
-    for d in sorted(os.listdir(folder)):
-        if len(d) != 1 or not d.isdigit() or not os.path.isdir(os.path.join(folder, d)):
-            continue
-        if os.path.isfile(os.path.join(folder, d, PROBLEMS[name][0])):
-            digits.append(d)
-        else:
-            of = "" if single else f" of {name}"
-            warn(f"test {d}{of} has no {PROBLEMS[name][0]}: left out")
-    return Problem(name, *PROBLEMS[name], folder, tuple(digits))
+    left_out: tuple = ()  # the problems that cannot be graded: ((name, why), ...)
 
 
 def contest(folder, warn):
-    """The problems of a contest folder; a problem without tests is reported and left out."""
+    """The problems of a contest folder. A problem that cannot be graded (no
+    tests, a folder its format does not allow) is reported and left out; the
+    others are graded."""
     if not os.path.isdir(folder):
         raise LayoutError(f"tests folder {folder} not found")
     entries = os.listdir(folder)
     if any(len(e) == 1 and e.isdigit() for e in entries) and not any(p in entries for p in PROBLEMS):
-        averages = _problem("medii", folder, warn, single=True)
-        if not averages.tests:
+        averages = kit.load("medii", folder, warn, single=True)
+        if averages is None:
             raise LayoutError(f"no tests in {folder}: expected folders 0, 1, ... each with a medii.in")
         return Contest((averages,), True)
-    problems, others = [], []
+    problems, left_out = [], []
     for name in sorted(entries):
         path = os.path.join(folder, name)
-        if name.startswith(".") or not os.path.isdir(path) or (
-                name in PROBLEMS and not cms.is_own(path) and not kattis.is_own(path)):
-            continue  # the kit's own problems, found below
-        try:
-            if cms.is_own(path):
-                judged, tests, infile, outfile = cms.load(name, path)
-                others.append(Problem(name, infile, outfile, "", path, tuple(t[0] for t in tests), "cms", tests,
-                                      judged))
-            elif kattis.is_own(path):
-                judged, tests, labels = kattis.load(name, path)
-                others.append(Problem(name, "", "", "", path, tuple(t[0] for t in tests), "kattis", tests, judged,
-                                      tuple(labels.items())))
-            else:
-                warn(f"left out: {path}: not a problem of the kit ({', '.join(PROBLEMS)}; names are in lower "
-                     "case), a Kattis package (problem.yaml and data/) or a CMS task (task.yaml)")
-        except FormatError as error:
-            raise LayoutError(f"problem {name}: {error}") from None
-    for name in PROBLEMS:
-        path = os.path.join(folder, name)
-        if not os.path.isdir(path) or any(p.name == name for p in others):
+        if name.startswith(".") or not os.path.isdir(path):
             continue
-        problem = _problem(name, path, warn)
-        if problem.tests:
-            problems.append(problem)
-        else:
+        kind = kind_of(path)
+        if kind is None:
+            warn(f"left out: {path}: not {DESCRIBED}")
+            continue
+        try:
+            problem = kind.load(name, path, warn)
+        except FormatError as error:
+            warn(f"problem {name} is left out, not graded: {error}")
+            left_out.append((name, str(error)))
+            continue
+        if problem is None:
             warn(f"problem {name} has no tests: left out")
+            continue
+        problems.append(problem)
     # The kit's names first, in the kit's order, whatever their kind (an export keeps them), then the others.
-    problems = sorted(problems + others, key=lambda p: (list(PROBLEMS).index(p.name) if p.name in PROBLEMS
-                                                         else len(PROBLEMS), p.name))
+    problems.sort(key=lambda p: (list(PROBLEMS).index(p.name) if p.name in PROBLEMS else len(PROBLEMS), p.name))
     if not problems:
+        if left_out:
+            raise LayoutError(f"no problem in {folder} can be graded")
         raise LayoutError(f"no tests in {folder}: expected folders 0, 1, ... each with a medii.in, "
                           f"or problem folders {', '.join(PROBLEMS)} holding such tests")
-    return Contest(tuple(problems), False)
+    return Contest(tuple(problems), False, tuple(left_out))
 
 
 def check_references(contest, folder_name):
     for problem in contest.problems:
-        if problem.kind != "kit":
+        if not problem.made_references:
             continue
         for d in problem.tests:
             if not os.path.isfile(problem.reference(d)):
@@ -149,14 +99,19 @@ def check_references(contest, folder_name):
 
 @dataclass(frozen=True)
 class Entry:
-    kind: str         # "program", "source", "absent" or "two" (two files for one problem: neither graded)
+    kind: str         # "program", "source", "answers" (a folder of answers alone), "absent" or
+                      # "two" (two files for one problem: neither graded)
     path: str = ""
     paths: tuple = ()  # for "two": every candidate
+    answers: str = ""  # a folder of answers handed in beside the program or source, or as the entry
 
     @property
     def file_name(self):
-        """The name of the file handed in, or of each of two: "medii.c, medii.cpp"."""
-        return ", ".join(os.path.basename(p) for p in self.paths) or os.path.basename(self.path)
+        """The name of what was handed in, or of each of two: "medii.c, medii.cpp"."""
+        if self.paths:
+            return ", ".join(os.path.basename(p) for p in self.paths)
+        names = [os.path.basename(self.path)] if self.path and self.kind != "answers" else []
+        return ", ".join(names + ([os.path.basename(self.answers) + "/"] if self.answers else []))
 
 
 @dataclass(frozen=True)
@@ -173,11 +128,20 @@ def _listed(folder):
         raise LayoutError(f"cannot read {folder}: {error.strerror}") from None
 
 
+def _expected(problem):
+    if not problem.programs:
+        return f"a folder {problem.name}/ of its answers (output_000.txt, ...)"
+    sources = ", ".join(f"{problem.name}{suffix}" for suffix in SUFFIXES)
+    folder = f", a folder {problem.name}/ of answers" if problem.handed else ""
+    return f"{problem.name}, {sources}{folder}"
+
+
 def _entries(folder, problems, leave_out):
     """What a contestant's folder holds for each problem; each file taken by no
     problem is left out, with why."""
-    by_lower = {p.lower(): p for p in problems}
-    found = {p: [] for p in problems}
+    by_lower = {p.name.lower(): p for p in problems}
+    found = {p.name: [] for p in problems}
+    answers = {}
     names = _listed(folder)
     if not names:
         leave_out(folder, "an empty folder")
@@ -185,26 +149,31 @@ def _entries(folder, problems, leave_out):
         path = os.path.join(folder, name)
         mode = os.lstat(path).st_mode
         stem, suffix = os.path.splitext(name)
-        source = suffix.lower() in LANGUAGES and stem.lower() in by_lower
+        source = language_of(name) is not None and stem.lower() in by_lower
         program = name.lower() in by_lower
+        problem = by_lower.get(stem.lower() if source else name.lower())
         if stat.S_ISLNK(mode):
             leave_out(path, "a symbolic link (never followed): hand in the file itself")
+        elif stat.S_ISDIR(mode) and program and problem.handed:
+            answers[problem.name] = os.path.abspath(path)
         elif not stat.S_ISREG(mode):
             leave_out(path, "not a file")
         elif not (source or program):
-            leave_out(path, "a file of no known kind: expected " + ", ".join(
-                f"{p}, {p}.c or {p}.cpp" for p in problems))
+            leave_out(path, "a file of no known kind: expected " + "; ".join(_expected(p) for p in problems))
+        elif not problem.programs:
+            leave_out(path, f"{problem.name} is an output-only task: hand in {_expected(problem)}")
         elif program and not mode & 0o111:
             leave_out(path, "a program without its execute bit (chmod +x)")
         else:
-            found[by_lower[stem.lower() if source else name.lower()]].append(
-                Entry("source" if source else "program", os.path.abspath(path)))
+            found[problem.name].append(Entry("source" if source else "program", os.path.abspath(path)))
     entries = {}
     for problem, taken in found.items():
+        folder_of_answers = answers.get(problem, "")
         if not taken:
-            entries[problem] = Entry("absent")
+            entries[problem] = Entry("answers", folder_of_answers, answers=folder_of_answers) if folder_of_answers \
+                else Entry("absent")
         elif len(taken) == 1:
-            entries[problem] = taken[0]
+            entries[problem] = Entry(taken[0].kind, taken[0].path, answers=folder_of_answers)
         else:
             paths = tuple(e.path for e in taken)
             entries[problem] = Entry("two", paths[0], paths)
@@ -222,12 +191,11 @@ def contestants(folder, contest, warn):
     def leave_out(path, why):
         warn(f"left out: {path}: {why}")
 
-    problems = [p.name for p in contest.problems]
     for name in _listed(folder):
         path = os.path.join(folder, name)
         mode = os.lstat(path).st_mode
         if stat.S_ISDIR(mode):
-            found.append(Contestant(name, _entries(path, problems, leave_out)))
+            found.append(Contestant(name, _entries(path, contest.problems, leave_out)))
         elif not contest.single:
             warn(f"{path} is a file, not a contestant's folder: {name} is not graded")
         elif not stat.S_ISREG(mode):
@@ -239,13 +207,16 @@ def contestants(folder, contest, warn):
     return found
 
 
+_SHOWN = {"program": ("program", "programs"), "source": ("source", "sources"),
+          "answers": ("folder of answers", "folders of answers")}
+
+
 def summary(folder, contest, found, warn):
     """One line: the contestants found, and what each problem was handed in as."""
     parts = []
     for p in contest.problems:
         kinds = [c.entries[p.name].kind for c in found if p.name in c.entries]
-        programs, sources = kinds.count("program"), kinds.count("source")
-        what = ", ".join(f"{n} {kind}{'s' if n != 1 else ''}" for n, kind in ((programs, "program"),
-                                                                             (sources, "source")) if n)
-        parts.append(f"{p.name} {programs + sources}" + (f" ({what})" if what else ""))
+        counts = [(kinds.count(kind), kind) for kind in _SHOWN]
+        what = ", ".join(f"{n} {_SHOWN[kind][n != 1]}" for n, kind in counts if n)
+        parts.append(f"{p.name} {sum(n for n, _ in counts)}" + (f" ({what})" if what else ""))
     warn(f"{len(found)} contestant{'s' if len(found) != 1 else ''} in {folder}; handed in: " + ", ".join(parts))

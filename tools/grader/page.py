@@ -5,9 +5,8 @@ Romanian, as the checkers' verdicts are."""
 
 from html import escape
 
-from .steps import COMPILE_ERROR, NOT_HANDED_IN, TWO_FILES
+from .verdicts import COMPILE_ERROR, CRASHED, MEMORY_LIMIT, NOT_HANDED_IN, OUTPUT_LIMIT, TIME_LIMIT, TWO_FILES
 from .report import number, points_text, ran
-from .sandbox import CRASHED, MEMORY_LIMIT, OUTPUT_LIMIT, TIME_LIMIT
 
 # The class of a test's cell, and what the legend calls it.
 KINDS = [
@@ -77,10 +76,8 @@ def kind(result):
         return "time"
     if verdict in (MEMORY_LIMIT, OUTPUT_LIMIT, CRASHED):
         return "error"
-    if result.outcome is not None:  # another kind's: accepted, or its outcome from 0 to 1
-        accepted, value = result.outcome
-        return "full" if accepted or value == 1 else "partial" if value else "zero"
-    return "full" if result.points == 5 else "partial" if result.points > 0 else "zero"
+    accepted, value = result.outcome or (False, 0)
+    return "full" if accepted else "partial" if value else "zero"
 
 
 _ran = ran

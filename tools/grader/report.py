@@ -11,7 +11,7 @@ import sys
 import time
 from dataclasses import dataclass
 
-from .steps import COMPILE_ERROR, NOT_HANDED_IN, TWO_FILES
+from .verdicts import HANDED_IN, NOT_RUN
 
 
 def write_atomically(files):
@@ -59,7 +59,7 @@ def points_text(result):
 
 def ran(result):
     """Whether the result is a run's, with measurements to show."""
-    return result.graded and result.run.verdict not in (NOT_HANDED_IN, COMPILE_ERROR, TWO_FILES)
+    return result.graded and result.run.verdict not in NOT_RUN and result.run.detail != HANDED_IN
 
 
 def shown_verdict(result):
@@ -91,7 +91,8 @@ def ranked(contest, contestants, results):
     rows = []
     for c in contestants:
         own = {(p.name, d): results[(c.name, p.name, d)] for p in contest.problems for d in p.tests}
-        sums = {p.name: sum(own[(p.name, d)].points or 0 for d in p.tests) for p in contest.problems}
+        # Each problem's points as its judge shows them (CMS rounds to the task's score precision).
+        sums = {p.name: p.score.shown(sum(own[(p.name, d)].points or 0 for d in p.tests)) for p in contest.problems}
         rows.append(Row(c.name, own, sums, sum(sums.values())))
     rows.sort(key=lambda row: (-row.total, row.name))
     return rows

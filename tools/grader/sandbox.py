@@ -34,6 +34,8 @@ import tempfile
 import time
 from dataclasses import dataclass, field
 
+from .verdicts import CRASHED, JUDGE_ERROR, MEMORY_LIMIT, OK, OUTPUT_LIMIT, TIME_LIMIT  # noqa: F401
+
 SLOT_UID_BASE = 64000
 PR_SET_PDEATHSIG, PR_GET_PDEATHSIG = 1, 2
 _libc = ctypes.CDLL(None, use_errno=True)
@@ -48,10 +50,6 @@ class SandboxUnavailable(Exception):
     pass
 
 
-# What stopped a run. JUDGE_ERROR is the grader's own fault, never the
-# program's: a sandbox that did not start, or that ended without a report.
-OK, TIME_LIMIT, MEMORY_LIMIT, OUTPUT_LIMIT, CRASHED = "ok", "time limit", "memory limit", "output limit", "crashed"
-JUDGE_ERROR = "judge error"
 # sandbox_init's status for a fault of its own.
 OWN_FAULT_STATUS = 2
 

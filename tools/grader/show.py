@@ -1,8 +1,7 @@
 """evalueaza show: one contestant's test as the last complete grading left it."""
 
 from .report import number
-from .sandbox import JUDGE_ERROR, OK
-from .steps import COMPILE_ERROR, NOT_HANDED_IN, TWO_FILES
+from .verdicts import COMPILE_ERROR, JUDGE_ERROR, NOT_HANDED_IN, OK, TWO_FILES
 
 
 def visible(data):

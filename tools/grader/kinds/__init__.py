@@ -1,1 +1,13 @@
-"""The kinds of problem beside the kit's own: Kattis problem packages and CMS tasks."""
+"""The kinds of problem the grader takes, each a module (common.py says what
+one holds), asked in this order whether a folder is one of its own."""
+
+from . import cms, kattis, kit
+
+KINDS = (cms, kattis, kit)
+# What the organiser is told a problem's folder may be.
+DESCRIBED = ("a problem of the kit (" + ", ".join(kit.PROBLEMS) + "; names are in lower case), "
+             "a Kattis package (problem.yaml and data/) or a CMS task (task.yaml)")
+
+
+def kind_of(folder):
+    return next((kind for kind in KINDS if kind.is_own(folder)), None)

@@ -1,141 +1,318 @@
-"""A CMS task in the italy_yaml form, graded where it stands.
+"""A CMS task in the italy_yaml form, read as CMS's own loader reads it, and
+graded where it stands.
 
-  task.yaml                 infile, outfile (empty: standard streams),
-                            time_limit (s), memory_limit (MiB), score_type
-                            (Sum, GroupMin, GroupMul) and its parameters
-  input/input<i>.txt        the tests, i from 0
-  output/output<i>.txt      their references
-  check/checker             optional: run as checker input correct_output
-                            user_output, the outcome 0.0 to 1.0 on its
-                            standard output, its message on standard error;
-                            without one, CMS's comparison that ignores white
-                            space
+  task.yaml               name; time_limit (or timeout, s), memory_limit (or
+                          memlimit, MiB); infile, outfile (absent: input.txt,
+                          output.txt; empty: standard streams); total_value;
+                          score_precision; n_input; score_type with
+                          score_type_parameters (taken only with n_input);
+                          output_only; output_only_testcases and
+                          output_optional_testcases
+  gen/GEN                 one line a test (#COPY: lines too); "# ST: points"
+                          opens a subtask of the tests after it (GroupMin)
+  input/input<i>.txt      the tests, i from 0 (CMS's codenames: %03d)
+  output/output<i>.txt    their references
+  check/checker           or cor/correttore: run as checker input.txt
+                          correct_output.txt user_output.txt, the outcome on its
+                          standard output, its message on standard error;
+                          without one, CMS's comparison that ignores white
+                          space. A task that ships only check/checker.c or .cpp
+                          has it built.
+  sol/grader.<ext>        compiled with the contestant's <task>.<ext>, and the
+                          headers (.h) of sol/, for an entry in that language
+
+An output-only task's entry is a folder <task>/ of output_<codename>.txt files.
 """
 
 import os
 import re
 from dataclasses import dataclass
 
-from .common import CheckerFailed, FormatError, read_yaml, run_checker
+from .. import languages
+from ..scoring import Sum, cms_groups
+from ..store import digest, file_digest
+from ..verdicts import CheckerFailed
+from .common import FormatError, Problem, read_answer, read_yaml, run_checker
+
+NAME = "cms"
+# CMS's stock messages, which a checker asks for with "translate:<name>".
+TRANSLATED = {"success": "Output is correct", "partial": "Output is partially correct",
+              "wrong": "Output isn't correct"}
+NOT_HANDED_IN_TEXT = "File not submitted"
+# What CMS refuses in a checker's message: control characters, and these.
+_BAD_MESSAGE = re.compile("[\x00-\x08\x0a-\x1f\x7f-\xbf]")
 
 
 def is_own(folder):
     return os.path.isfile(os.path.join(folder, "task.yaml"))
 
 
-@dataclass(frozen=True)
-class Task:
-    kind = "cms"
-    score_type: str
-    parameters: object
-    checker: str          # the checker's path, or "" for the comparison of white space
-    time: float
-    memory: int
-    count: int            # tests
+def codename(i):
+    return "%03d" % i
 
-    def max_points(self):
-        if self.score_type == "Sum":
-            return float(self.parameters) * self.count
-        return float(sum(group[0] for group in self.parameters))
 
-    def points(self, outcomes):
-        """Each test's points from its outcome (None: not graded, counted 0): the
-        share of its group's score, so that they add up to the task's."""
-        tests = sorted(outcomes, key=int)
-        if self.score_type == "Sum":
-            return {d: (outcomes[d] or 0.0) * float(self.parameters) for d in tests}
-        points, at = {}, 0
-        for value, which in self.parameters:
-            if isinstance(which, str):  # a regular expression on the test's number
-                group = [d for d in tests if re.fullmatch(which, d)]
-            else:
-                group, at = tests[at:at + int(which)], at + int(which)
-            got = [outcomes[d] or 0.0 for d in group]
-            if not got:
+def _number(conf, keys, kind, path):
+    for key in keys:
+        if conf.get(key) is not None:
+            try:
+                value = kind(conf[key])
+            except (TypeError, ValueError):
+                raise FormatError(f"{path}: {key} {conf[key]!r} is not a number") from None
+            if not value > 0:
+                raise FormatError(f"{path}: {key} must be above 0")
+            return value
+    return None
+
+
+def _gen(path):
+    """The tests and subtasks of gen/GEN, as CMS's loader counts them: (the
+    number of tests, [[points, tests], ...] or None where it opens none)."""
+    subtasks, tests, points = [], 0, None
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            command, hash_sign, comment = line.strip().partition("#")
+            command, comment = command.strip(), comment.strip()
+            if not hash_sign:
+                tests += 1 if command else 0
                 continue
-            if self.score_type == "GroupMin":
-                score = value * min(got)
-            else:
-                score = value
-                for outcome in got:
-                    score *= outcome
-            for d in group:
-                points[d] = score / len(group)
-        return {d: points.get(d, 0.0) for d in tests}
+            flags = [bool(command), comment.startswith("COPY:"), comment.startswith("ST:")]
+            if sum(flags) > 1:
+                raise FormatError(f"{path}:{number}: a test and a command on one line")
+            if flags[0] or flags[1]:
+                tests += 1
+            if flags[2]:
+                if points is not None:
+                    subtasks.append([points, tests])
+                elif tests:
+                    raise FormatError(f"{path}:{number}: tests before the first subtask")
+                tests = 0
+                try:
+                    points = int(comment[3:].strip())
+                except ValueError:
+                    raise FormatError(f"{path}:{number}: the subtask's points are not a whole number") from None
+    if points is None:
+        return tests, None
+    subtasks.append([points, tests])
+    return sum(t for _, t in subtasks), subtasks
 
 
-def load(name, folder):
-    """(the task, its tests as ((d, input, reference), ...), its file names)."""
-    task = read_yaml(os.path.join(folder, "task.yaml"))
-    if task.get("output_only") in (True, "true", "True", 1):
-        raise FormatError(f"{folder}: output-only tasks are not supported")
-    if os.path.exists(os.path.join(folder, "check", "manager")):
-        raise FormatError(f"{folder}: tasks with a manager (Communication) are not supported")
-    inputs = {}
-    for entry in os.listdir(os.path.join(folder, "input")) if os.path.isdir(os.path.join(folder, "input")) else ():
-        found = re.fullmatch(r"input(\d+)\.txt", entry)
-        if found:
-            inputs[int(found.group(1))] = os.path.join(folder, "input", entry)
-    tests = []
-    for i in sorted(inputs):
-        reference = os.path.join(folder, "output", f"output{i}.txt")
-        if not os.path.isfile(reference):
-            raise FormatError(f"{folder}: input/input{i}.txt has no output/output{i}.txt")
-        tests.append((str(i), inputs[i], reference))
-    if not tests:
-        raise FormatError(f"{folder}: no tests (input/input0.txt, ...)")
-    score_type = task.get("score_type", "Sum")
-    parameters = task.get("score_type_parameters", 100 / len(tests) if score_type == "Sum" else None)
-    if score_type not in ("Sum", "GroupMin", "GroupMul"):
-        raise FormatError(f"{folder}: score_type {score_type} is not supported (Sum, GroupMin, GroupMul)")
-    if score_type != "Sum" and not (isinstance(parameters, list) and all(
-            isinstance(g, list) and len(g) == 2 for g in parameters)):
-        raise FormatError(f"{folder}: {score_type} needs score_type_parameters [[points, tests], ...]")
-    if score_type != "Sum" and all(isinstance(g[1], int) for g in parameters) and \
-            sum(g[1] for g in parameters) != len(tests):
-        raise FormatError(f"{folder}: the groups of {score_type} hold {sum(g[1] for g in parameters)} tests, "
-                          f"the task {len(tests)}")
-    checker = os.path.join(folder, "check", "checker")
-    judged = Task(score_type, parameters, checker if os.path.isfile(checker) else "",
-                  float(task["time_limit"]) if task.get("time_limit") not in (None, "") else None,
-                  int(task["memory_limit"]) if task.get("memory_limit") not in (None, "") else None, len(tests))
-    return judged, tuple(tests), str(task.get("infile") or ""), str(task.get("outfile") or "")
+def _score(conf, folder, path, warn):
+    """(the number of tests, the score type's name, its parameters), as CMS's
+    loader decides them."""
+    if all(key in conf for key in ("score_type", "score_type_parameters", "n_input")):
+        return _count(conf["n_input"], path), str(conf["score_type"]), conf["score_type_parameters"]
+    if "score_type" in conf or "score_type_parameters" in conf:
+        warn(f"{path}: score_type and score_type_parameters are ignored without n_input, as CMS ignores them")
+    total = conf.get("total_value", 100.0)
+    if isinstance(total, bool) or not isinstance(total, (int, float)):
+        raise FormatError(f"{path}: total_value {total!r} is not a number")
+    gen = os.path.join(folder, "gen", "GEN")
+    if os.path.isfile(gen):
+        try:
+            tests, subtasks = _gen(gen)
+        except (OSError, UnicodeDecodeError) as error:
+            raise FormatError(f"cannot read {gen}: {error}") from None
+        if "n_input" in conf and _count(conf["n_input"], path) != tests:
+            raise FormatError(f"{path}: n_input is {conf['n_input']}, but {gen} makes {tests} tests")
+        if subtasks is None:
+            return tests, "Sum", float(total) / tests if tests else 0.0
+        if sum(points for points, _ in subtasks) != 100:
+            raise FormatError(f"{gen}: the subtasks' points add up to {sum(p for p, _ in subtasks)}, not 100")
+        return tests, "GroupMin", subtasks
+    if "n_input" not in conf:
+        raise FormatError(f"{path}: no n_input and no gen/GEN: the number of tests is not known")
+    tests = _count(conf["n_input"], path)
+    return tests, "Sum", float(total) / tests if tests else 0.0
+
+
+def _count(value, path):
+    if isinstance(value, bool) or not isinstance(value, int) or value < 0:
+        raise FormatError(f"{path}: n_input {value!r} is not a number of tests")
+    return value
+
+
+def _codenames(conf, key, tests, path):
+    """The codenames listed in "1, 3" form."""
+    text = conf.get(key)
+    if text is None or text == "":
+        return set()
+    try:
+        chosen = {codename(int(x.strip())) for x in str(text).split(",")}
+    except ValueError:
+        raise FormatError(f"{path}: {key} {text!r} is not a list of test numbers") from None
+    unknown = sorted(chosen - {codename(i) for i in range(tests)})
+    if unknown:
+        raise FormatError(f"{path}: {key} names test {unknown[0]}, which the task does not have")
+    return chosen
+
+
+def _graders(folder):
+    """((language, files, sources before the entry's), ...) of sol/grader.<ext>."""
+    sol = os.path.join(folder, "sol")
+    if not os.path.isdir(sol):
+        return ()
+    headers = tuple((n, os.path.join(sol, n)) for n in sorted(os.listdir(sol))
+                    if n.endswith(".h") and os.path.isfile(os.path.join(sol, n)))
+    found = []
+    for language, row in languages.LANGUAGES.items():
+        name = "grader" + row["suffixes"][0]
+        if os.path.isfile(os.path.join(sol, name)):
+            found.append((language, headers + ((name, os.path.join(sol, name)),), (name,)))
+    return tuple(found)
+
+
+def _checker(folder):
+    """(the checker shipped, or "", and ((name, path), ...) of a source to build)."""
+    for path in (os.path.join(folder, "check", "checker"), os.path.join(folder, "cor", "correttore")):
+        if os.path.exists(path):
+            return path, ()
+    check = os.path.join(folder, "check")
+    for suffix in (".cpp", ".c"):
+        if os.path.isfile(os.path.join(check, "checker" + suffix)):
+            names = [n for n in sorted(os.listdir(check)) if n.endswith(".h") or n == "checker" + suffix]
+            return "", tuple((n, os.path.join(check, n)) for n in names)
+    return "", ()
+
+
+def load(name, folder, warn):
+    path = os.path.join(folder, "task.yaml")
+    conf = read_yaml(path)
+    for key in ("check", "cor"):
+        if os.path.exists(os.path.join(folder, key, "manager")):
+            raise FormatError(f"{folder}: a Communication task ({key}/manager): programs that talk to a manager "
+                              "are not graded yet")
+    tests, score_type, parameters = _score(conf, folder, path, warn)
+    if tests == 0:
+        raise FormatError(f"{path}: the task has no tests")
+    files = []
+    for i in range(tests):
+        given = os.path.join(folder, "input", f"input{i}.txt")
+        wanted = os.path.join(folder, "output", f"output{i}.txt")
+        for each in (given, wanted):
+            if not os.path.isfile(each):
+                raise FormatError(f"{folder}: the task has {tests} tests, but no {os.path.relpath(each, folder)}")
+        files.append((str(i), given, wanted))
+    precision = conf.get("score_precision", 0)
+    if isinstance(precision, bool) or not isinstance(precision, int) or precision < 0:
+        raise FormatError(f"{path}: score_precision {precision!r} is not a number of decimals")
+    codenames = {codename(i): str(i) for i in range(tests)}
+    if score_type == "Sum":
+        if isinstance(parameters, bool) or not isinstance(parameters, (int, float)):
+            raise FormatError(f"{path}: Sum takes the points of one test, not {parameters!r}")
+        score = Sum(float(parameters), tests, precision)
+    elif score_type in ("GroupMin", "GroupMul", "GroupThreshold"):
+        if not isinstance(parameters, list):
+            raise FormatError(f"{path}: {score_type} takes a list of groups, not {parameters!r}")
+        score, why = cms_groups(score_type, parameters, codenames, precision)
+        if score is None:
+            raise FormatError(f"{path}: {score_type}: {why}")
+    else:
+        raise FormatError(f"{path}: score_type {score_type} is not one that is graded "
+                          "(Sum, GroupMin, GroupMul, GroupThreshold)")
+    checker, sources = _checker(folder)
+    infile, outfile = conf.get("infile", "input.txt"), conf.get("outfile", "output.txt")
+    infile, outfile = str(infile or ""), str(outfile or "")
+    for each in (infile, outfile):
+        if "/" in each or each in (".", ".."):
+            raise FormatError(f"{path}: {each!r} is not a file name")
+    labels = tuple((str(i), codename(i)) for i in range(tests))
+    handed = tuple((str(i), f"output_{codename(i)}.txt") for i in range(tests))
+    judge = CmsJudge(checker, sources, outfile or "output.txt")
+    time = _number(conf, ("time_limit", "timeout"), float, path)
+    memory = _number(conf, ("memory_limit", "memlimit"), int, path)
+    if conf.get("output_only", False):
+        return Problem(name, NAME, folder, infile, outfile, tuple(files), judge, score, labels=labels,
+                       handed=handed, only_handed=tuple(d for d, _, _ in files), programs=False)
+    only = _codenames(conf, "output_only_testcases", tests, path)
+    optional = _codenames(conf, "output_optional_testcases", tests, path) | only
+    return Problem(name, NAME, folder, infile, outfile, tuple(files), judge, score, time, memory, labels=labels,
+                   graders=_graders(folder), handed=tuple((d, n) for d, n in handed if codename(int(d)) in optional),
+                   only_handed=tuple(codenames[c] for c in sorted(only)))
+
+
+def _lines(data):
+    """Lines as CMS reads them: each ends at a newline, the last maybe not."""
+    return data.split(b"\n") if not data.endswith(b"\n") else data[:-1].split(b"\n")
+
+
+_WHITES = b" \t\n\x0b\x0c\r"
 
 
 def white_diff(answer, reference):
-    """CMS's comparison: the same lines of the same words, however spaced, and
-    blank lines at the end of either not counted."""
-    def words(data):
-        lines = [line.split() for line in data.splitlines()]
-        while lines and not lines[-1]:
-            lines.pop()
-        return lines
-    return words(answer) == words(reference)
+    """CMS's comparison: line by line, the same words however spaced; lines of
+    white space only may follow the end of either. (equal, what differs)."""
+    mine, theirs = (_lines(answer) if answer else []), (_lines(reference) if reference else [])
+    for line in range(max(len(mine), len(theirs))):
+        a = mine[line] if line < len(mine) else None
+        b = theirs[line] if line < len(theirs) else None
+        if a is None or b is None:
+            if (a or b"").strip(_WHITES):
+                return False, "Contestant output too long"
+            if (b or b"").strip(_WHITES):
+                return False, "Contestant output too short"
+            continue
+        a, b = b" ".join(a.split()), b" ".join(b.split())
+        if a != b:
+            return False, f"Expected `{b[:100].decode('utf-8', 'backslashreplace')}`, found " \
+                          f"`{a[:100].decode('utf-8', 'backslashreplace')}` on line {line + 1}"
+    return True, None
 
 
-def check(judged, sandbox, slot, test_input, reference, answer_path, seconds):
-    """(outcome 0.0 to 1.0, message)."""
-    answer = b""
-    if answer_path is not None:
-        with open(answer_path, "rb") as f:
-            answer = f.read()
-    if not judged.checker:
-        with open(reference, "rb") as f:
-            right = white_diff(answer, f.read())
-        return (1.0, "Output is correct") if right else (0.0, "Output isn't correct")
-    inputs = {"input": test_input, "correct_output": reference}
-    if answer_path is not None:
-        inputs["user_output"] = answer_path
-    else:  # CMS gives the checker an empty file for an answer never written
-        inputs["user_output"] = os.devnull
-    ran = run_checker(sandbox, slot, judged.checker, inputs, ["input", "correct_output", "user_output"], seconds,
-                      stdout="outcome", stderr="message", collect=("outcome", "message"))
-    text = ran.files.get("outcome", b"").decode("ascii", "replace").strip()
-    message = ran.files.get("message", b"").decode("utf-8", "replace").strip().splitlines()
-    try:
-        outcome = float(text)
-    except ValueError:
-        raise CheckerFailed(f"the checker wrote no outcome ({text[:40]!r})") from None
-    if ran.exit_code != 0 or not 0.0 <= outcome <= 1.0:
-        raise CheckerFailed(f"the checker gave outcome {text[:40]} with status {ran.exit_code}")
-    return outcome, message[0] if message else ""
+def checker_message(text):
+    """The first line a checker wrote on standard error, as CMS shows it."""
+    if _BAD_MESSAGE.search(text):
+        raise CheckerFailed(f"the checker's message holds a character CMS refuses ({text[:40]!r})")
+    if text.startswith("translate:"):
+        return TRANSLATED.get(text[len("translate:"):].strip(), text)
+    return text
+
+
+@dataclass(frozen=True)
+class CmsJudge:
+    checker: str       # the checker shipped, or "" (built from sources, or the white diff)
+    sources: tuple     # ((name, path), ...): the checker's source and headers, to build
+    output: str        # the file the program was to write, for the message of one never written
+    called = "checker"
+
+    def key(self, kit_bin, program):
+        if program:
+            return digest("built checker", file_digest(program))
+        return file_digest(self.checker) if self.checker else "white diff"
+
+    def test_key(self, d):
+        return ""
+
+    def check(self, context, problem, d, answer):
+        """(outcome 0.0 to 1.0, message, accepted: an outcome of 1)."""
+        value, message = self._outcome(context, problem, d, answer)
+        return value, message, value == 1.0
+
+    def _outcome(self, context, problem, d, answer):
+        if answer is None:
+            return 0.0, (NOT_HANDED_IN_TEXT if d in problem.only_handed or not problem.programs else
+                         f"Evaluation didn't produce file {self.output}")
+        program = context.program or self.checker
+        if not program:
+            with open(problem.reference(d), "rb") as f:
+                right, _ = white_diff(read_answer(answer), f.read())
+            return (1.0, TRANSLATED["success"]) if right else (0.0, TRANSLATED["wrong"])
+        inputs = {"input.txt": problem.test_input(d), "correct_output.txt": problem.reference(d),
+                  "user_output.txt": answer}
+        ran = run_checker(context.sandbox, context.slot, program, inputs,
+                          ["input.txt", "correct_output.txt", "user_output.txt"], context.seconds,
+                          stdout="outcome", stderr="message", collect=("outcome", "message"))
+        try:
+            text = ran.files.get("outcome", b"").decode("utf-8").split("\n")[0].strip()
+            message = ran.files.get("message", b"").decode("utf-8").split("\n")[0].strip()
+        except UnicodeDecodeError:
+            raise CheckerFailed("the checker wrote what is not UTF-8 text") from None
+        if ran.exit_code != 0:
+            raise CheckerFailed(f"the checker exited with status {ran.exit_code}")
+        try:
+            outcome = float(text)
+        except ValueError:
+            raise CheckerFailed(f"the checker wrote no outcome ({text[:40]!r})") from None
+        # CMS would take any number; one outside 0..1 is a checker's mistake, not points.
+        if not 0.0 <= outcome <= 1.0:
+            raise CheckerFailed(f"the checker gave outcome {text[:40]} with status {ran.exit_code}")
+        return outcome, checker_message(message)

@@ -1,15 +1,19 @@
-"""What the judges' problem formats share here: their YAML files, read in the
-small subset those files use, and the problem's own checker, run in the
-sandbox like any code the grader does not own (steps.compile_checker builds
-it)."""
+"""What every kind of problem shares: the Problem it loads, its YAML files
+read as the judges read them, and the problem's own checker, run in the
+sandbox like any code the grader does not own.
 
-import json
+A kind is a module with is_own(folder) and load(name, folder, warn), which
+gives a Problem. What differs between kinds is data of the Problem: where its
+tests are, how an entry meets a test (its files, what is compiled with it,
+answers handed in instead of a run), its judge (an object with key() and
+check()) and its score type (scoring.py). The grader asks no more of it."""
+
 import os
-import re
 import tempfile
 from dataclasses import dataclass
 
-from ..sandbox import JUDGE_ERROR, OK, Limits
+from ..sandbox import Limits
+from ..verdicts import CheckerFailed, CRASHED, JUDGE_ERROR, OK
 
 # The problem's own checker: the organiser's code, run on contestants' answers.
 CHECKER_LIMITS = dict(memory=1024, output=64, processes=1)
@@ -19,57 +23,83 @@ class FormatError(Exception):
     """A problem folder that its format does not allow: one line for the organiser."""
 
 
-def _scalar(text):
-    text = text.strip()
-    if not text:
-        return ""
-    if text[0] in "[{":
-        try:
-            return json.loads(text.replace("'", '"'))
-        except ValueError:
-            raise FormatError(f"cannot read the value {text}") from None
-    if text[0] in "'\"" and text[-1] == text[0]:
-        return text[1:-1]
-    for kind in (int, float):
-        try:
-            return kind(text)
-        except ValueError:
-            pass
-    return {"true": True, "false": False, "null": None, "~": None}.get(text.lower(), text)
+@dataclass(frozen=True)
+class Problem:
+    name: str          # its folder's name, and the name of what is handed in for it
+    kind: str          # the kind's name, for the organiser's messages
+    folder: str
+    input: str         # the file a program reads ("": standard input)
+    output: str        # the file a program writes ("": standard output)
+    files: tuple       # ((d, input, reference), ...), in order
+    judge: object      # checks an answer: key(kit_bin, program) and check(context, d, answer)
+    score: object      # scoring.KitPoints, Sum, Groups, KattisGrader
+    time: float = None   # its own limits, where it has them
+    memory: int = None
+    labels: tuple = ()   # ((d, where the test is in its folder), ...), where d alone says too little
+    graders: tuple = ()  # ((language, ((name, path), ...), sources compiled before the entry's), ...)
+    handed: tuple = ()   # ((d, the file name of its answer handed in), ...)
+    only_handed: tuple = ()  # the tests whose answer is only ever handed in: nothing runs
+    programs: bool = True    # whether an entry is a program or a source (an output-only task's is not)
+    exportable: bool = False  # the kit's own: export makes them a judge's
+    made_references: bool = False  # its references are the kit's solver's (evalueaza references)
+
+    @property
+    def tests(self):
+        return tuple(d for d, _, _ in self.files)
+
+    def test_input(self, d):
+        return next(i for t, i, _ in self.files if t == d)
+
+    def reference(self, d):
+        return next(r for t, _, r in self.files if t == d)
+
+    def graders_for(self, language):
+        """({name: path} copied in, [sources compiled before the entry's]) for
+        an entry in this language; None where the problem has graders, but
+        none for it."""
+        if not self.graders:
+            return {}, []
+        for each, files, first in self.graders:
+            if each == language:
+                return dict(files), list(first)
+        return None
+
+
+@dataclass(frozen=True)
+class CheckContext:
+    """What a judge needs, in the worker, to check one answer."""
+    sandbox: object
+    slot: int
+    kit_bin: str
+    seconds: float     # the checker's time
+    program: str       # the judge's program built from the problem's sources, or None
+    name: str          # the contestant's
 
 
 def read_yaml(path):
-    """The maps, scalars and flow lists of a judge's YAML file, as dicts."""
-    root, stack = {}, [(-1, None)]
-    stack[0] = (-1, root)
+    """A judge's YAML file, read as the judges read it (PyYAML's safe loader):
+    a mapping."""
+    try:
+        import yaml  # here: only a problem of another kind needs it
+    except ImportError:
+        raise FormatError(f"{path}: reading it needs PyYAML (Debian's python3-yaml)") from None
     try:
         with open(path, encoding="utf-8") as f:
-            lines = f.read().splitlines()
-    except (OSError, UnicodeDecodeError) as error:
-        raise FormatError(f"cannot read {path}: {error}") from None
-    for number, line in enumerate(lines, 1):
-        content = re.sub(r"\s+#.*$|^#.*$", "", line).rstrip()
-        if not content.strip():
-            continue
-        indent = len(content) - len(content.lstrip())
-        key, colon, value = content.strip().partition(":")
-        if not colon:
-            raise FormatError(f"{path}:{number}: not a 'key: value' line")
-        while stack[-1][0] >= indent:
-            stack.pop()
-        parent = stack[-1][1]
-        if value.strip():
-            parent[key.strip()] = _scalar(value)
-        else:
-            parent[key.strip()] = {}
-            stack.append((indent, parent[key.strip()]))
-    # A key with nothing under it is an empty value, not an empty map.
-    def settle(node):
-        for k, v in node.items():
-            if isinstance(v, dict):
-                node[k] = settle(v) if v else ""
-        return node
-    return settle(root)
+            data = yaml.safe_load(f)
+    except OSError as error:
+        raise FormatError(f"cannot read {path}: {error.strerror}") from None
+    except UnicodeDecodeError:
+        raise FormatError(f"{path} is not UTF-8 text") from None
+    except yaml.YAMLError as error:
+        mark = getattr(error, "problem_mark", None)
+        where = f":{mark.line + 1}:{mark.column + 1}" if mark else ""
+        what = getattr(error, "problem", None) or str(error).splitlines()[0]
+        raise FormatError(f"{path}{where}: not YAML that can be read: {what}") from None
+    if data is None:
+        return {}
+    if not isinstance(data, dict):
+        raise FormatError(f"{path}: not a map of keys and values")
+    return data
 
 
 def limits_for_checker(seconds):
@@ -83,10 +113,6 @@ class CheckerRun:
     files: dict        # name -> bytes, of those asked for that it left
 
 
-class CheckerFailed(Exception):
-    """The problem's checker gave no verdict: the grader's fault, not the answer's."""
-
-
 def run_checker(sandbox, slot, program, inputs, args, seconds, stdin=None, stdout=None, stderr=None,
                 collect=()):
     """The problem's checker in the sandbox, with these files as its only ones."""
@@ -96,7 +122,7 @@ def run_checker(sandbox, slot, program, inputs, args, seconds, stdin=None, stdou
                           stdout=stdout, stderr=stderr)
         if run.verdict == JUDGE_ERROR:
             raise CheckerFailed(run.detail)
-        if run.exit_code is None or run.verdict not in (OK, "crashed"):
+        if run.exit_code is None or run.verdict not in (OK, CRASHED):
             raise CheckerFailed(f"the checker ended: {run.describe()}")
         files = {}
         for name, path in wanted.items():
@@ -104,3 +130,10 @@ def run_checker(sandbox, slot, program, inputs, args, seconds, stdin=None, stdou
                 with open(path, "rb") as f:
                     files[name] = f.read()
         return CheckerRun(run.exit_code, files)
+
+
+def read_answer(path):
+    if path is None:
+        return None
+    with open(path, "rb") as f:
+        return f.read()

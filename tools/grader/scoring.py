@@ -1,0 +1,222 @@
+"""Score types: from each test's outcome to each test's points.
+
+An outcome is (accepted, value): the kit's checkers give no acceptance and 0
+to 5 points, a CMS checker an outcome from 0 to 1, a Kattis validator its
+verdict and maybe a score; None for a test not graded, which counts 0 here.
+Each type gives every test a share of the points, so that a contestant's
+cells add up to the problem's points, and says how its judge shows a total.
+"""
+
+import math
+import re
+from dataclasses import dataclass, field
+
+
+def _value(outcome):
+    return (outcome[1] or 0.0) if outcome else 0.0
+
+
+@dataclass(frozen=True)
+class KitPoints:
+    """The kit's problems: the checker's 0 to 5 points are the test's."""
+    tests: int
+
+    def max_points(self):
+        return 5 * self.tests
+
+    def points(self, outcomes):
+        return {d: int(_value(o)) for d, o in outcomes.items()}
+
+    def shown(self, total):
+        return total
+
+
+@dataclass(frozen=True)
+class Sum:
+    """CMS's Sum: each test's outcome times the same points."""
+    per_test: float
+    tests: int
+    precision: int = 0
+
+    def max_points(self):
+        return self.per_test * self.tests
+
+    def points(self, outcomes):
+        return {d: _value(o) * self.per_test for d, o in outcomes.items()}
+
+    def shown(self, total):
+        return round(total, self.precision)
+
+
+def _reduce_min(values, _):
+    return min(values)
+
+
+def _reduce_product(values, _):
+    product = 1.0
+    for value in values:
+        product *= value
+    return product
+
+
+def _reduce_threshold(values, threshold):
+    # 0 is excluded: it is what a run that failed gets, whatever the threshold.
+    return 1.0 if all(0.0 < value <= threshold for value in values) else 0.0
+
+
+@dataclass(frozen=True)
+class Groups:
+    """CMS's GroupMin, GroupMul and GroupThreshold: each group's points times
+    the minimum, the product, or 1 when every outcome is in (0, threshold]."""
+    mode: str           # "GroupMin", "GroupMul" or "GroupThreshold"
+    groups: tuple       # ((points, (d, ...), threshold or None), ...)
+    precision: int = 0
+
+    REDUCE = {"GroupMin": _reduce_min, "GroupMul": _reduce_product, "GroupThreshold": _reduce_threshold}
+
+    def max_points(self):
+        return float(sum(points for points, _, _ in self.groups))
+
+    def points(self, outcomes):
+        shares = {d: 0.0 for d in outcomes}
+        for points, tests, threshold in self.groups:
+            if not tests:
+                continue
+            score = points * self.REDUCE[self.mode]([_value(outcomes.get(d)) for d in tests], threshold)
+            for d in tests:
+                shares[d] += score / len(tests)
+        return shares
+
+    def shown(self, total):
+        return round(total, self.precision)
+
+
+def cms_groups(mode, parameters, codenames, precision):
+    """A group score type from CMS's parameters: [[points, tests, (threshold)], ...]
+    or maps with max_score, testcases (and threshold), tests being a count (in
+    the codenames' order), a regular expression matched at the start of each
+    codename, or a list of codenames. codenames: {codename: d}. None where the
+    parameters are not such, with why."""
+    order = sorted(codenames)
+    rows, at = [], 0
+    kinds = set()
+    for group in parameters:
+        if isinstance(group, dict):
+            points, tests, threshold = group.get("max_score"), group.get("testcases"), group.get("threshold")
+        elif isinstance(group, (list, tuple)) and len(group) >= 2:
+            points, tests, threshold = group[0], group[1], group[2] if len(group) > 2 else None
+        else:
+            return None, f"{group!r} is not [points, tests]"
+        if isinstance(points, bool) or not isinstance(points, (int, float)):
+            return None, f"the points of {group!r} are not a number"
+        if mode == "GroupThreshold" and (isinstance(threshold, bool) or not isinstance(threshold, (int, float))):
+            return None, f"{group!r} has no threshold"
+        if isinstance(tests, bool):
+            return None, f"the tests of {group!r} are neither a count, a regular expression nor a list"
+        if isinstance(tests, int):
+            kinds.add("count")
+            chosen, at = order[at:at + tests], at + tests
+        elif isinstance(tests, str):
+            kinds.add("regex")
+            try:
+                pattern = re.compile(tests)
+            except re.error as error:
+                return None, f"the regular expression {tests!r} does not compile: {error}"
+            chosen = [c for c in order if pattern.match(c)]
+            if not chosen:
+                return None, f"no test matches the regular expression {tests!r}"
+        elif isinstance(tests, list) and all(isinstance(t, str) for t in tests):
+            kinds.add("list")
+            unknown = [t for t in tests if t not in codenames]
+            if unknown:
+                return None, f"no test {unknown[0]} (tests are named {order[0]}, {order[1] if len(order) > 1 else ''}...)"
+            chosen = tests
+        else:
+            return None, f"the tests of {group!r} are neither a count, a regular expression nor a list"
+        rows.append((points, tuple(codenames[c] for c in chosen), threshold))
+    if len(kinds) > 1:
+        return None, "the groups' tests must all be counts, all regular expressions or all lists"
+    return Groups(mode, tuple(rows), precision), None
+
+
+# Kattis: the default grader over the package's groups (data/, sample, secret,
+# and the folders under them), each with its testdata.yaml.
+
+@dataclass(frozen=True)
+class TestGroup:
+    name: str
+    settings: tuple       # testdata.yaml, inherited: ((key, value), ...)
+    items: tuple          # of TestGroup or a test's d, in order
+
+
+def tests_of(group):
+    for item in group.items:
+        if isinstance(item, TestGroup):
+            yield from tests_of(item)
+        else:
+            yield item
+
+
+@dataclass(frozen=True)
+class KattisGrader:
+    """A scoring package: the default grader's score; a pass-fail one: an equal
+    share of 100 for each secret test accepted (samples are worth nothing)."""
+    root: TestGroup
+    scoring: bool
+    secret: tuple = field(default=())
+
+    def max_points(self):
+        if not self.scoring:
+            return 100.0
+        _, _, high = str(dict(self.root.settings).get("range", "-inf +inf")).partition(" ")
+        return float(high) if high and math.isfinite(float(high)) else float("nan")
+
+    def shown(self, total):
+        return total
+
+    def points(self, outcomes):
+        tests = list(tests_of(self.root))
+        if not self.scoring:
+            share = 100.0 / len(self.secret) if self.secret else 0.0
+            return {d: share if d in self.secret and (outcomes.get(d) or (False,))[0] else 0.0 for d in tests}
+        points = {d: 0.0 for d in tests}
+        accepted, _ = self._grade(self.root, outcomes, points)
+        return points if accepted else {d: 0.0 for d in tests}
+
+    def _grade(self, group, outcomes, points):
+        """The default grader on a group: (accepted, score); each test's share of
+        the score is left in points."""
+        settings = dict(group.settings)
+        flags = str(settings.get("grader_flags") or "").split()
+        results, spans = [], []
+        for item in group.items:
+            if isinstance(item, TestGroup):
+                sub = {}
+                result = self._grade(item, outcomes, sub)
+            else:
+                outcome = outcomes.get(item)
+                accepted = bool(outcome and outcome[0])
+                value = outcome[1] if accepted and outcome[1] is not None else (
+                    float(settings.get("accept_score", 1)) if accepted else float(settings.get("reject_score", 0)))
+                result, sub = (accepted, value), {item: 1.0}
+            results.append(result)
+            spans.append(sub)
+            if not result[0] and settings.get("on_reject", "break") == "break":
+                break
+        if "ignore_sample" in flags and len(results) == 2:
+            results, spans = results[1:], spans[1:]
+        scores = [score if accepted else 0.0 for accepted, score in results]
+        mode = next((f for f in reversed(flags) if f in ("sum", "avg", "min", "max")), "sum")
+        total = {"sum": sum, "min": min, "max": max, "avg": lambda s: sum(s) / len(s)}[mode](scores) if scores else 0.0
+        accepted = all(a for a, _ in results)
+        if "accept_if_any_accepted" in flags:
+            accepted = accepted or any(a for a, _ in results)
+        if "always_accept" in flags:
+            accepted = True
+        # Each item's share: its own score where the scores add up, else the total evenly.
+        for (item_ok, item_score), sub in zip(results, spans):
+            part = (item_score if item_ok else 0.0) if mode == "sum" else total / len(results)
+            weight = sum(sub.values()) or 1.0
+            for d, share in sub.items():
+                points[d] = points.get(d, 0.0) + part * share / weight
+        return accepted, total
