@@ -14,60 +14,15 @@
 #include <vector>
 
 #include "tests/contest.h"
+#include "tests/judged.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using test::split;
 
-// A contest folder of packages and tasks, and a contestants folder of shell
-// scripts: each problem's files, each contestant's programs.
-struct judged_contest {
-  test::scratch_dir dir;
-  judged_contest() {
-    fs::create_directories(dir.file("probleme"));
-    fs::create_directories(dir.file("concurenti"));
-  }
-  void files(const std::string& problem, const std::map<std::string, std::string>& contents) const {
-    for (auto& [name, bytes] : contents) {
-      fs::create_directories(fs::path(dir.file("probleme/" + problem + "/" + name)).parent_path());
-      dir.write("probleme/" + problem + "/" + name, bytes);
-    }
-  }
-  // A checker in C, built here (the organiser's, as CMS tasks hold them).
-  void built(const std::string& problem, const std::string& path, const std::string& source) const {
-    dir.write("checker.c", source);
-    fs::create_directories(fs::path(dir.file("probleme/" + problem + "/" + path)).parent_path());
-    std::string command = "cc -O1 -w -o '" + dir.file("probleme/" + problem + "/" + path) + "' '" +
-                          dir.file("checker.c") + "'";
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("cannot build " + path);
-  }
-  void program(const std::string& name, const std::string& problem, const std::string& script) const {
-    fs::create_directories(dir.file("concurenti/" + name));
-    dir.write("concurenti/" + name + "/" + problem, "#!/bin/sh\n" + script + "\n");
-    fs::permissions(dir.file("concurenti/" + name + "/" + problem), fs::perms::owner_all);
-  }
-  test::run_result grade(std::vector<std::string> more = {}) const {
-    std::vector<std::string> args = {"grade", "probleme", "concurenti", "--csv", "r.csv", "--verdicts"};
-    args.insert(args.end(), more.begin(), more.end());
-    return test::run_evalueaza(dir, args);
-  }
-};
-
-// The total of a contestant, from the CSV: {name: total}.
-std::map<std::string, std::string> totals(const test::scratch_dir& dir, const std::string& csv) {
-  std::string text = dir.read(csv);
-  std::erase(text, '\r');
-  auto rows = split(text, '\n');
-  auto header = split(rows[0], ',');
-  size_t column = std::find(header.begin(), header.end(), "total") - header.begin();
-  std::map<std::string, std::string> found;
-  for (size_t i = 1; i < rows.size(); ++i) {
-    auto cells = split(rows[i], ',');
-    if (cells.size() > column) found[cells[0]] = cells[column];
-  }
-  return found;
-}
+using test::judged_contest;
+using test::totals;
 
 // A sum: "a b" in, a + b out, with its tests under data/.
 std::map<std::string, std::string> sum_tests() {

@@ -9,12 +9,14 @@ stored as such, shown as such, and tried again by the next grading.
 """
 
 import os
+import stat
 import time
 from collections import deque
 from dataclasses import dataclass, field, replace
 
 from .languages import COMPILE_FLAGS, COMPILE_LIMITS, LANGUAGES, language_of
 from .sandbox import Run
+from .scoring import test_points
 from .show import compiler_messages_of
 from .slots import WorkerFault
 from .steps import check_stored, compile_judge, compile_source, run_and_check
@@ -429,10 +431,8 @@ class Grading:
         for c in self.contestants:
             for p in self.contest.problems:
                 cells = {d: self.results[(c.name, p.name, d)] for d in p.tests}
-                outcomes = {d: r.outcome if r.graded else None for d, r in cells.items()}
-                for d, points in p.score.points(outcomes).items():
-                    if cells[d].graded:
-                        cells[d].points = round(points, 6) if isinstance(points, float) else points
+                for d, points in test_points(p.score, cells).items():
+                    cells[d].points = points
 
     def compiler_messages(self, contestant, problem):
         """The compiler's messages on what this contestant handed in for problem, if it was compiled."""
@@ -474,6 +474,21 @@ def _faulted(kind, why, slot):
 
 def _not_graded(why):
     return Result(None, f"not graded: {why}", Run(JUDGE_ERROR, why))
+
+
+def _handed_answer(folder, name, limit):
+    """The bytes of the answer a contestant handed in as this file of its
+    folder, or None where there is none: a link or anything but a regular file
+    is none (as CMS takes it), and so is one past the output limit."""
+    try:
+        fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+    except OSError:
+        return None
+    with os.fdopen(fd, "rb") as f:
+        info = os.fstat(f.fileno())
+        if not stat.S_ISREG(info.st_mode) or info.st_size > limit:
+            return None
+        return f.read(limit + 1)[:limit]
 
 
 def _bytes_of(path):

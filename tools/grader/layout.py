@@ -136,10 +136,11 @@ def _expected(problem):
     return f"{problem.name}, {sources}{folder}"
 
 
-def _entries(folder, problems, leave_out):
+def _entries(folder, problems, left_out, leave_out):
     """What a contestant's folder holds for each problem; each file taken by no
     problem is left out, with why."""
     by_lower = {p.name.lower(): p for p in problems}
+    not_graded = {name.lower(): name for name, _ in left_out}
     found = {p.name: [] for p in problems}
     answers = {}
     names = _listed(folder)
@@ -152,7 +153,10 @@ def _entries(folder, problems, leave_out):
         source = language_of(name) is not None and stem.lower() in by_lower
         program = name.lower() in by_lower
         problem = by_lower.get(stem.lower() if source else name.lower())
-        if stat.S_ISLNK(mode):
+        if problem is None and (stem if language_of(name) else name).lower() in not_graded:
+            leave_out(path, f"problem {not_graded[(stem if language_of(name) else name).lower()]} is not graded "
+                            "(said above)")
+        elif stat.S_ISLNK(mode):
             leave_out(path, "a symbolic link (never followed): hand in the file itself")
         elif stat.S_ISDIR(mode) and program and problem.handed:
             answers[problem.name] = os.path.abspath(path)
@@ -195,7 +199,7 @@ def contestants(folder, contest, warn):
         path = os.path.join(folder, name)
         mode = os.lstat(path).st_mode
         if stat.S_ISDIR(mode):
-            found.append(Contestant(name, _entries(path, contest.problems, leave_out)))
+            found.append(Contestant(name, _entries(path, contest.problems, contest.left_out, leave_out)))
         elif not contest.single:
             warn(f"{path} is a file, not a contestant's folder: {name} is not graded")
         elif not stat.S_ISREG(mode):

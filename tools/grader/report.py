@@ -11,6 +11,7 @@ import sys
 import time
 from dataclasses import dataclass
 
+from .scoring import test_points
 from .verdicts import HANDED_IN, NOT_RUN
 
 
@@ -130,7 +131,7 @@ class Progress:
 
     def __call__(self, name, problem, d, result):
         self.done += 1
-        self.points[name][(problem, d)] = points_text(result)
+        self.points[name][(problem, d)] = result
         if self.live:
             elapsed = time.monotonic() - self.start
             left = elapsed / max(1, self.done - self.done_before) * (self.total - self.done)
@@ -141,8 +142,12 @@ class Progress:
             own = self.points[self.names[self.next_line]]
             if len(own) < self.per_contestant:
                 break
-            line = _points_line(self.contest, lambda p, d: own[(p, d)],
-                                number(sum(float(v) for v in own.values() if v != "--")))
+            # A test's points come from all its problem's tests: known once the contestant's are in.
+            points = {(p.name, d): v for p in self.contest.problems
+                      for d, v in test_points(p.score, {d: own[(p.name, d)] for d in p.tests}).items()}
+            line = _points_line(self.contest, lambda p, d: "--" if points[(p, d)] is None else number(points[(p, d)]),
+                                number(sum(p.score.shown(sum(points[(p.name, d)] or 0 for d in p.tests))
+                                           for p in self.contest.problems)))
             print(f"{self.names[self.next_line]}: {line}", file=self.stream, flush=True)
             self.next_line += 1
 

@@ -12,6 +12,14 @@ import re
 from dataclasses import dataclass, field
 
 
+def test_points(score, results):
+    """{d: points} of one contestant's tests of a problem by its score type,
+    from their results {d: grading.Result}; None for a test not graded."""
+    points = score.points({d: r.outcome if r.graded else None for d, r in results.items()})
+    return {d: (round(p, 6) if isinstance(p, float) else p) if results[d].graded else None
+            for d, p in points.items()}
+
+
 def _value(outcome):
     return (outcome[1] or 0.0) if outcome else 0.0
 

@@ -1,7 +1,7 @@
 """evalueaza show: one contestant's test as the last complete grading left it."""
 
 from .report import number
-from .verdicts import COMPILE_ERROR, JUDGE_ERROR, NOT_HANDED_IN, OK, TWO_FILES
+from .verdicts import COMPILE_ERROR, HANDED_IN, JUDGE_ERROR, NOT_HANDED_IN, OK, TWO_FILES
 
 
 def visible(data):
@@ -52,6 +52,8 @@ def shown(store, name, problem, test, row):
                 out.append(f"verdict: {checked[1]}, " + (f"{number(checked[0])} points" if checked[0] is not None else
                                                          "accepted" if checked[2] else "rejected"))
             note = f"run: {verdict}, {cpu:.3f} s CPU, {wall:.3f} s wall, {memory_kb / 1024:.1f} MB"
+            if detail == HANDED_IN:
+                note, output_name = "run: none, the answer was handed in", "handed in"
             if tries == 2:
                 note += f"; run twice near the time limit, the faster counted (the other {other:.3f} s)"
             out.append(note)
