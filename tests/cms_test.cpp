@@ -94,8 +94,8 @@ TEST(CmsLoader, TheScoreTypeIsTakenOnlyWithNInput) {
   c.files("fara", files);
   files["task.yaml"] = "name: cu\nn_input: 4\n" + sum;
   c.files("cu", files);
-  files["task.yaml"] = "name: 'l''alta'\nn_input: 4\nscore_type: GroupMin\nscore_type_parameters:\n- [40, 1]\n"
-                       "- [60, 3]\n";
+  files["task.yaml"] = "name: lista\ntitle: 'l''alta'\nn_input: 4\nscore_type: GroupMin\nscore_type_parameters:\n"
+                       "- [40, 1]\n- [60, 3]\n";
   c.files("lista", files);
   for (std::string task : {"fara", "cu", "lista"}) c.program("primul", task, doubles_but("1"));
   auto r = c.grade();
@@ -207,6 +207,37 @@ TEST(CmsTask, OutputOnlyTakesTheFilesHandedIn) {
   EXPECT_NE(r.err.find("raspuns is an output-only task"), std::string::npos) << r.err;
 }
 
+// A checker of equal numbers that says how the answer came: its fourth argument.
+const std::string how_checker =
+    "#include <stdio.h>\n"
+    "int main(int argc, char** argv) {\n"
+    "  long a, b; FILE* r = fopen(argv[2], \"r\"); FILE* u = fopen(argv[3], \"r\");\n"
+    "  if (argc != 5 || !r || !u || fscanf(r, \"%ld\", &a) != 1) return 1;\n"
+    "  puts(fscanf(u, \"%ld\", &b) == 1 && a == b ? \"1\" : \"0\"); fprintf(stderr, \"%s\\n\", argv[4]);\n"
+    "  return 0; }\n";
+
+TEST(CmsTask, TestsThatTakeAnswersHandedInBesideAProgram) {
+  judged_contest c;
+  c.files("mixt", doubling(3, "name: mixt\nn_input: 3\noutput_only_testcases: '2'\n"
+                              "output_optional_testcases: '1'\n"));
+  c.built("mixt", "check/checker", how_checker);
+  c.program("program", "mixt", doubles_but());
+  // Beside its folder of answers, a program can only be a source: mixt is the folder.
+  c.handed("ambele", "mixt.c", "#include <stdio.h>\nint main(void) { FILE* f = fopen(\"output.txt\", \"w\");\n"
+                               "  return !f || fputs(\"0\\n\", f) < 0; }\n");
+  c.handed("ambele", "mixt/output_001.txt", "4\n");
+  c.handed("ambele", "mixt/output_002.txt", "6\n");
+  c.handed("fisiere", "mixt/output_000.txt", "2\n");  // test 0 takes no answer handed in
+  c.handed("fisiere", "mixt/output_002.txt", "6\n");
+  auto r = c.grade();
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  // 33.33 a test, shown at the precision 0.
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"program", "67"}, {"ambele", "67"}, {"fisiere", "33"}})) << r.out;
+  EXPECT_NE(r.out.find("mixt test 2: File not submitted"), std::string::npos) << r.out;
+  for (auto said : {"mixt test 0: batch", "mixt test 1: batch", "mixt test 2: outputonly"})
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+}
+
 TEST(CmsTask, AStatic32BitCheckerIsRunAsShipped) {
   judged_contest c;
   c.files("mul", four_tests("mul", "score_type: GroupMul\nscore_type_parameters: [[60, 2], [40, 2]]\n"));
@@ -216,6 +247,21 @@ TEST(CmsTask, AStatic32BitCheckerIsRunAsShipped) {
   auto r = c.grade();
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"a", "70"}})) << r.out;
+}
+
+TEST(CmsTask, ACheckerShippedAsAScriptRunsTheSystemsCommands) {
+  judged_contest c;
+  auto files = doubling(2, "name: awk\nn_input: 2\n");
+  // awk is one of Debian's alternatives: /usr/bin/awk leads through /etc/alternatives.
+  files["check/checker"] = "#!/bin/sh\nexec awk -v want=\"$2\" 'BEGIN { getline a < want; getline b < \"user_output.txt\";"
+                           " print (a == b) ? 1 : 0; print \"translate:success\" > \"/dev/stderr\" }'\n";
+  c.files("awk", files);
+  fs::permissions(c.dir.file("probleme/awk/check/checker"), fs::perms::owner_all);
+  c.program("onest", "awk", doubles_but());
+  c.program("primul", "awk", doubles_but("1"));
+  auto r = c.grade();
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"onest", "100"}, {"primul", "50"}})) << r.out;
 }
 
 TEST(CmsTask, AContestantsI386CallsMeetTheSameRules) {

@@ -121,7 +121,9 @@ def _root_view():
             args += ["--symlink", os.readlink(path), path]
         elif os.path.isdir(path):
             args += ["--ro-bind", path, path]
-    args += ["--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache", "--proc", "/proc",
+    # /etc/alternatives: where Debian's commands of several makers lead (awk, java), a checker's script among them.
+    args += ["--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
+             "--ro-bind-try", "/etc/alternatives", "/etc/alternatives", "--proc", "/proc",
              "--perms", "0755", "--dir", "/dev"]
     for device in ("null", "zero", "urandom"):
         args += ["--dev-bind", "/dev/" + device, "/dev/" + device]

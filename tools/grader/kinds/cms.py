@@ -217,14 +217,15 @@ def load(name, folder, warn):
             raise FormatError(f"{path}: {each!r} is not a file name")
     labels = tuple((str(i), codename(i)) for i in range(tests))
     handed = tuple((str(i), f"output_{codename(i)}.txt") for i in range(tests))
-    judge = CmsJudge(checker, sources, outfile or "output.txt")
     time = _number(conf, ("time_limit", "timeout"), float, path)
     memory = _number(conf, ("memory_limit", "memlimit"), int, path)
     if conf.get("output_only", False):
+        judge = CmsJudge(checker, sources, outfile or "output.txt")
         return Problem(name, NAME, folder, infile, outfile, tuple(files), judge, score, labels=labels,
                        handed=handed, only_handed=tuple(d for d, _, _ in files), programs=False)
     only = _codenames(conf, "output_only_testcases", tests, path)
     optional = _codenames(conf, "output_optional_testcases", tests, path) | only
+    judge = CmsJudge(checker, sources, outfile or "output.txt", says_how=bool(optional))
     return Problem(name, NAME, folder, infile, outfile, tuple(files), judge, score, time, memory, labels=labels,
                    graders=_graders(folder), handed=tuple((d, n) for d, n in handed if codename(int(d)) in optional),
                    only_handed=tuple(codenames[c] for c in sorted(only)))
@@ -272,6 +273,9 @@ class CmsJudge:
     checker: str       # the checker shipped, or "" (built from sources, or the white diff)
     sources: tuple     # ((name, path), ...): the checker's source and headers, to build
     output: str        # the file the program was to write, for the message of one never written
+    # Batch and output (tests that take answers handed in): the checker is told
+    # which way each answer came, as a fourth argument, "batch" or "outputonly".
+    says_how: bool = False
     called = "checker"
 
     def key(self, kit_bin, program):
@@ -298,8 +302,9 @@ class CmsJudge:
             return (1.0, TRANSLATED["success"]) if right else (0.0, TRANSLATED["wrong"])
         inputs = {"input.txt": problem.test_input(d), "correct_output.txt": problem.reference(d),
                   "user_output.txt": answer}
+        how = ["outputonly" if d in problem.only_handed else "batch"] if self.says_how else []
         ran = run_checker(context.sandbox, context.slot, program, inputs,
-                          ["input.txt", "correct_output.txt", "user_output.txt"], context.seconds,
+                          ["input.txt", "correct_output.txt", "user_output.txt"] + how, context.seconds,
                           stdout="outcome", stderr="message", collect=("outcome", "message"))
         try:
             text = ran.files.get("outcome", b"").decode("utf-8").split("\n")[0].strip()
