@@ -41,7 +41,7 @@ from . import export, grading, layout, page, report, show, steps
 from .kinds import kit
 from .sandbox import Limits, Sandbox, SandboxUnavailable, stop_servers
 from .slots import STOP_SIGNALS, Slots, WorkerDied
-from .store import FOLDER, Store, StoreError, digest
+from .store import Store, StoreError, digest
 from .verdicts import GradingError
 
 KIT_BIN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "build", "bin")
@@ -152,11 +152,12 @@ def grade(args, kit_bin):
         stop_servers()  # what planning built in the sandbox (a validator): the slots have their own
         gradable = len(plan.cells) - plan.fixed
         warn(f"{plan.found} of {gradable} tests found in the results store, {gradable - plan.found} to grade")
-        if state.pending():
-            state.jobs = min(args.jobs, state.pending())
-            slots = Slots(state.jobs, scratch)
+        work = state.schedule
+        if work.pending():
+            work.jobs = min(args.jobs, work.pending())
+            slots = Slots(work.jobs, scratch)
             progress.start_work()
-            completed = slots.run(state.next_task, state.finished, stopping, stopping.read)
+            completed = slots.run(work.next_task, state.finished, stopping, stopping.read)
             progress.finish()
             slots.close(stop=not completed)
             if not completed:

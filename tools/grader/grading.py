@@ -11,11 +11,11 @@ stored as such, shown as such, and tried again by the next grading.
 import os
 import stat
 import time
-from collections import deque
 from dataclasses import dataclass, field, replace
 
 from .languages import COMPILE_FLAGS, COMPILE_LIMITS, LANGUAGES, language_of
 from .sandbox import Run
+from .schedule import Schedule
 from .scoring import test_points
 from .show import compiler_messages_of
 from .slots import WorkerFault
@@ -45,16 +45,7 @@ class Result:
         return self.points is not None
 
 
-# In the main process: what is to be done, and the results from the store.
-
-@dataclass
-class _Task:
-    kind: str           # "compile", "run", "repeat" or "check"
-    key: tuple
-    work: tuple         # (function, args) for the worker
-    avoid: int = None   # the slot not to use: a repeat's first slot
-    first: dict = None  # a repeat's first outcome
-
+# In the main process: the cells of a grading and their results from the store.
 
 @dataclass
 class _Cell:
@@ -85,9 +76,7 @@ class Grading:
         self.checker_seconds = checker_seconds
         self.again = again          # None: nothing again; an empty set: all; else names
         self.done = done            # done(name, problem, d, result) as each cell gets its result
-        self.jobs = 1
-        self.queues = {kind: deque() for kind in ("repeat", "compile", "check", "run")}
-        self.waiting = {}           # task key -> cells waiting for it
+        self.schedule = Schedule()   # the cells waiting for each task
         self.results = {}           # (name, problem, d) -> Result
         self.fresh = set()          # (kind, key) of what this grading stored
         self._read = None
@@ -258,13 +247,6 @@ class Grading:
         for cell, _ in handed:
             self._to_check(cell, OK)
 
-    def _wait(self, kind, key, cell, work):
-        """cell waits for the task of this key, made once for all that wait for it."""
-        if (kind, key) not in self.waiting:
-            self.waiting[(kind, key)] = []
-            self.queues[kind].append(_Task(kind, key, work))
-        self.waiting[(kind, key)].append(cell)
-
     def _to_compile(self, key, path, problem, cells):
         row = self._row("compile", key)
         again = row is not None and any(self._again(cell.name, "compile", key, row) for cell in cells)
@@ -273,7 +255,7 @@ class Grading:
             self._compiled(cells, row[0], row[3])
             return
         for cell in cells:
-            self._wait("compile", key, cell, (compile_source, (self.sandbox, path,
+            self.schedule.wait("compile", key, cell, (compile_source, (self.sandbox, path,
                                                                problem.graders_for(language_of(path)),
                                                                self.store.programs)))
 
@@ -291,7 +273,7 @@ class Grading:
         if ("run", cell.run_key) not in self.fresh and (
                 row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key, row)):
             p = cell.problem
-            self._wait("run", cell.run_key, cell, (run_and_check, (
+            self.schedule.wait("run", cell.run_key, cell, (run_and_check, (
                 self.sandbox, self.kit_bin, p, cell.d, cell.name, cell.program_path, self.limits_of(p),
                 self.checker_seconds, self.checkers.get(p.name))))
             return
@@ -307,7 +289,7 @@ class Grading:
                 (row[0] is not None or row[2] is not None) and not self._again(cell.name, "check", key, row))):
             return self._resolve_from_store(cell)
         answer = self.store.blob(cell.answer) if cell.answer else None
-        self._wait("check", key, cell, (check_stored, (self.sandbox, self.kit_bin, cell.problem, cell.d, cell.name,
+        self.schedule.wait("check", key, cell, (check_stored, (self.sandbox, self.kit_bin, cell.problem, cell.d, cell.name,
                                                        answer, self.checker_seconds,
                                                        self.checkers.get(cell.problem.name))))
 
@@ -319,21 +301,6 @@ class Grading:
         self.done(cell.name, cell.problem.name, cell.d, result)
 
     # Executing: tasks to the slots, their outcomes into the store.
-
-    def pending(self):
-        return sum(len(q) for q in self.queues.values())
-
-    def next_task(self, idle):
-        repeats = self.queues["repeat"]
-        for i, task in enumerate(repeats):
-            others = idle - {task.avoid}
-            if others or self.jobs == 1:
-                del repeats[i]
-                return min(others or idle), task
-        for kind in ("compile", "check", "run"):
-            if self.queues[kind]:
-                return min(idle), self.queues[kind].popleft()
-        return None
 
     def finished(self, ended):
         """The tasks that ended together, [(slot, task, outcome)]: their rows in
@@ -349,25 +316,25 @@ class Grading:
                                          outcome["messages"].sha if outcome["messages"] else None,
                                          outcome["program"]))
                 rows["blobs"].append(outcome["messages"])
-                then.append((self._compiled, self.waiting.pop(("compile", task.key)), outcome["verdict"],
+                then.append((self._compiled, self.schedule.done("compile", task.key), outcome["verdict"],
                              outcome["program"]))
             elif task.kind == "check":
                 key, answer, state = task.key
                 rows["checks"].append((key, answer, state) + tuple(outcome))
-                for cell in self.waiting.pop(("check", task.key)):
+                for cell in self.schedule.done("check", task.key):
                     then.append((self._resolve_from_store, cell))
             else:
                 self.run_count += 1
-                problem = self.waiting[("run", task.key)][0].problem
+                problem = self.schedule.waiters("run", task.key)[0].problem
                 if task.kind == "run" and self._near_limit(outcome["run"], problem):
-                    self.queues["repeat"].append(_Task("repeat", task.key, task.work, avoid=slot, first=outcome))
+                    self.schedule.repeat(task, slot, outcome)
                     continue
                 tries, other = 1, None
                 if task.kind == "repeat":
                     first, outcome, tries, other = self._faster(task.first, outcome)
                 self._run_rows(rows, task.key, outcome, tries, other)
                 answer = outcome["answer"].sha if outcome["answer"] else None
-                for cell in self.waiting.pop(("run", task.key)):
+                for cell in self.schedule.done("run", task.key):
                     cell.answer, cell.state = answer, outcome["state"]
                     then.append((self._to_check, cell, outcome["run"].verdict))
         self._put(rows)
@@ -390,7 +357,7 @@ class Grading:
         run, answer = outcome["run"], outcome["answer"]
         if outcome["check"] is not None:
             points, message, accepted = outcome["check"]
-            cell = self.waiting[("run", key)][0]  # the one whose test was checked
+            cell = self.schedule.waiters("run", key)[0]  # the one whose test was checked
             check_key = self.check_keys[cell.problem.name, cell.d]
             rows["checks"].append((check_key, answer.sha if answer else None, outcome["state"], points, message,
                                    accepted))
@@ -402,7 +369,6 @@ class Grading:
     # Results, as the store holds them.
 
     def result_of(self, cell):
-        store = self.store
         if cell.compile_key is not None:
             row = self._row("compile", cell.compile_key)
             if row is None or row[0] == JUDGE_ERROR:

@@ -1,0 +1,62 @@
+"""The one stream of work of a grading: compiles, runs and checks waiting for a
+slot, each made once for all that wait for its result. It knows what a task
+is for only by its kind ("compile", "run", "repeat", "check") and its key;
+what a result means is grading.py's."""
+
+from collections import deque
+from dataclasses import dataclass
+
+# The order in which waiting tasks are taken: a repeat first (its first try is
+# in hand), then what others wait for (a compile: a contestant's runs; a check
+# of a stored answer), then runs.
+ORDER = ("repeat", "compile", "check", "run")
+
+
+@dataclass
+class Task:
+    kind: str           # one of ORDER
+    key: tuple
+    work: tuple         # (function, args) for the worker
+    avoid: int = None   # the slot not to use: a repeat's first slot
+    first: dict = None  # a repeat's first outcome
+
+
+class Schedule:
+    def __init__(self):
+        self.jobs = 1               # the slots there are
+        self.queues = {kind: deque() for kind in ORDER}
+        self.waiting = {}           # (kind, key) -> what waits for the task's result
+
+    def wait(self, kind, key, waiter, work):
+        """waiter waits for the task of this key, made once for all that wait for it."""
+        if (kind, key) not in self.waiting:
+            self.waiting[(kind, key)] = []
+            self.queues[kind].append(Task(kind, key, work))
+        self.waiting[(kind, key)].append(waiter)
+
+    def repeat(self, task, slot, first):
+        """The task again, in another slot where there is one, its first outcome kept."""
+        self.queues["repeat"].append(Task("repeat", task.key, task.work, avoid=slot, first=first))
+
+    def waiters(self, kind, key):
+        return self.waiting[(kind, key)]
+
+    def done(self, kind, key):
+        """What waited for the task, now that it has its result."""
+        return self.waiting.pop((kind, key))
+
+    def pending(self):
+        return sum(len(q) for q in self.queues.values())
+
+    def next_task(self, idle):
+        """(slot, task) for one of the idle slots, or None."""
+        repeats = self.queues["repeat"]
+        for i, task in enumerate(repeats):
+            others = idle - {task.avoid}
+            if others or self.jobs == 1:
+                del repeats[i]
+                return min(others or idle), task
+        for kind in ORDER[1:]:
+            if self.queues[kind]:
+                return min(idle), self.queues[kind].popleft()
+        return None
