@@ -1,7 +1,7 @@
 // sandbox_init: the grader's trusted process inside each sandbox.
 //
 //   sandbox_init REPORT_FD CPU_MS WALL_MS MEMORY OUTPUT PROCESSES FILES STDIN STDOUT STDERR
-//                [COLLECT_NAME COLLECT_FD | <INPUT_NAME INPUT_FD]...
+//                [COLLECT_NAME COLLECT_FD | <INPUT_NAME INPUT_FD | &N FD]...
 //                (-- PROGRAM | --exec-fd PROGRAM_FD ARGV0) [ARG]...
 //   sandbox_init --serve SOCKET_FD
 //   sandbox_init --in FOLDER_FD REPORT_FD ...   (the run's working folder as a descriptor)
@@ -15,7 +15,13 @@
 // other link and at most OUTPUT bytes, and writes one report line to REPORT_FD:
 //
 //   end=exited|signaled code=N cpu_ms=N wall_ms=N memory_kb=N refused=0|1
-//   killed=none|cpu|wall|memory collect=NAME:present|absent|link|special|large...
+//   killed=none|cpu|wall|memory ended_ms=N collect=NAME:present|absent|link|special|large...
+//
+// &N FD gives the program FD as its descriptor N (0 to 9): a pipe to another
+// program run beside it, in place of a file of STDIN or STDOUT, or kept open
+// as N past the start (the program reaches it as /dev/fd/N). ended_ms is the
+// system's monotonic clock when the program ended, to tell which of two
+// programs run together ended first.
 //
 // A fault of sandbox_init itself (a call that should not fail, a broken
 // message) is not the program's: it writes one line "fault WHAT: WHY" to
@@ -79,6 +85,7 @@ struct limits {
   const char* stderr_path;
   std::vector<std::pair<std::string, int>> collect;
   std::vector<std::pair<std::string, int>> inputs;  // copied into the working folder first
+  std::vector<std::pair<int, int>> streams;          // (N, FD): FD becomes the program's descriptor N
   int program_fd = -1;                               // the program's bytes, when not a path
   char** program;
 };
@@ -124,6 +131,8 @@ limits parse(int argc, char** argv) {
   for (; i + 1 < argc && !is_end(i); i += 2) {
     int fd = static_cast<int>(number(argv[i + 1]));
     if (argv[i][0] == '<') l.inputs.emplace_back(argv[i] + 1, fd);
+    else if (argv[i][0] == '&' && argv[i][1] >= '0' && argv[i][1] <= '9' && !argv[i][2])
+      l.streams.emplace_back(argv[i][1] - '0', fd);
     else l.collect.emplace_back(argv[i], fd);
   }
   if (i < argc && !std::strcmp(argv[i], "--exec-fd") && i + 2 < argc) {
@@ -305,9 +314,20 @@ void redirect(int fd, const char* path, int flags) {
     rlim_t nproc = static_cast<rlim_t>(processes_before + l.processes);
     set_limit(RLIMIT_NPROC, nproc, nproc);
   }
-  redirect(0, l.stdin_path, O_RDONLY | O_NOFOLLOW);
-  redirect(1, l.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
-  redirect(2, l.stderr_path, O_WRONLY | O_CREAT | O_TRUNC);
+  bool given[10] = {};
+  for (auto& [n, fd] : l.streams) given[n] = true;
+  if (!given[0]) redirect(0, l.stdin_path, O_RDONLY | O_NOFOLLOW);
+  if (!given[1]) redirect(1, l.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!given[2]) redirect(2, l.stderr_path, O_WRONLY | O_CREAT | O_TRUNC);
+  // Each given descriptor first out of the way of the numbers it goes to, then to its number.
+  std::vector<std::pair<int, int>> moved;
+  for (auto& [n, fd] : l.streams) {
+    int away = fcntl(fd, F_DUPFD_CLOEXEC, 100);
+    if (away < 0) die("stream");
+    moved.emplace_back(n, away);
+  }
+  for (auto& [n, away] : moved)
+    if (dup2(away, n) < 0) die("dup2");
   // A script read from a descriptor is read by its interpreter as /dev/fd/3:
   // the one descriptor that stays open past the start.
   if (l.program_fd >= 0) {
@@ -317,8 +337,12 @@ void redirect(int fd, const char* path, int flags) {
     // dup2 onto itself keeps the flag the descriptor had: set it either way.
     fcntl(3, F_SETFD, script ? 0 : FD_CLOEXEC);
   }
-  unsigned first = l.program_fd >= 0 ? 4U : 3U, fault = static_cast<unsigned>(fault_fd);
-  syscall(SYS_close_range, first, fault - 1, 0U);
+  // Everything else closes: from 3 (or 4 past a script) to 9 but the given
+  // descriptors, then all past 9 but the fault's.
+  for (unsigned fd = l.program_fd >= 0 ? 4U : 3U; fd < 10; ++fd)
+    if (!given[fd]) close(static_cast<int>(fd));
+  unsigned fault = static_cast<unsigned>(fault_fd);
+  syscall(SYS_close_range, 10U, fault - 1, 0U);
   syscall(SYS_close_range, fault + 1, ~0U, 0U);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) die("ptrace");
   raise(SIGSTOP);  // the tracer sets its options here
@@ -561,7 +585,7 @@ int run(limits l) {
     else continue;
     kill_the_run(s);
   }
-  long wall = now_ms() - start;
+  long ended = now_ms(), wall = ended - start;
   itimerval off{};
   setitimer(ITIMER_REAL, &off, nullptr);
   // Nothing of the run outlives it (and in a sandbox the PID namespace ends
@@ -577,9 +601,10 @@ int run(limits l) {
   std::string report;
   char line[256];
   bool signaled = WIFSIGNALED(s.main_status);
-  std::snprintf(line, sizeof line, "end=%s code=%d cpu_ms=%ld wall_ms=%ld memory_kb=%ld refused=%d killed=%s",
+  std::snprintf(line, sizeof line,
+                "end=%s code=%d cpu_ms=%ld wall_ms=%ld memory_kb=%ld refused=%d killed=%s ended_ms=%ld",
                 signaled ? "signaled" : "exited", signaled ? WTERMSIG(s.main_status) : WEXITSTATUS(s.main_status),
-                reaped_cpu_ms(), wall, s.peak_kb, s.refused ? 1 : 0, s.killed);
+                reaped_cpu_ms(), wall, s.peak_kb, s.refused ? 1 : 0, s.killed, ended);
   report = line;
   for (auto& [name, fd] : l.collect) report += " collect=" + name + ":" + collect(name, fd, l.output);
   report += "\n";

@@ -77,6 +77,7 @@ class Run:
     memory_kb: int = 0        # peak resident memory
     collected: dict = field(default_factory=dict)  # name -> present/absent/link/special/large
     exit_code: int = None     # the program's exit status, when it exited
+    ended: float = None       # when it ended, in seconds of time.monotonic()
 
     def describe(self):
         return f"{self.verdict}: {self.detail}" if self.detail else self.verdict
@@ -272,8 +273,15 @@ class Sandbox:
                 if os.getppid() != parent:
                     os.kill(os.getpid(), death_signal.value)
 
-    def run(self, program, inputs, collect, limits, slot=0, args=(), stdin=None, stdout=None, stderr=None):
-        """Runs one program.
+    def run(self, *args, **named):
+        """Runs one program (start's arguments): its Run."""
+        return self.start(*args, **named)()
+
+    def start(self, program, inputs, collect, limits, slot=0, args=(), stdin=None, stdout=None, stderr=None,
+              streams=None, seat=0):
+        """Starts one program, and gives back the call that waits for its end
+        and gives its Run: programs that talk to each other are all started,
+        then waited for.
 
         program: a host file, whose bytes the sandbox runs (from a sealed
         copy in memory, as "program"), or an absolute path inside it starting
@@ -284,13 +292,31 @@ class Sandbox:
         otherwise /dev/null.
         stdout, stderr: names in the working folder for the program's streams
         (collect them to keep them); otherwise they go to /dev/null.
+        streams: {n: descriptor}, each the program's descriptor n (0 to 9) in
+        place of a file: a pipe to a program run beside it. They are this
+        call's to close, as soon as the run has them.
+        seat: which of the slot's sandboxes runs it, where programs run
+        together (0: the contestant's).
         """
+        streams = dict(streams or {})
         if not program.startswith("/usr/") and limits.memory > 0:
             static = static_size(program)
             if static > limits.memory * 1024 * 1024:
                 # It cannot even start: its code and static data alone are past the limit.
-                return Run(MEMORY_LIMIT, f"its code and static data take {static / (1 << 20):.0f} MB")
-        opened = []
+                for fd in streams.values():
+                    os.close(fd)
+                return lambda: Run(MEMORY_LIMIT, f"its code and static data take {static / (1 << 20):.0f} MB")
+        opened, folders = list(streams.values()), []
+
+        def release():
+            for fd in opened:
+                try:
+                    os.close(fd)
+                except OSError:
+                    pass
+            for folder in folders:
+                shutil.rmtree(folder, ignore_errors=True)
+
         try:
             def open_in(path):
                 fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC)
@@ -326,6 +352,8 @@ class Sandbox:
                 message += [name, passed(fd)]
             for name, path in inputs.items():
                 message += ["<" + name, passed(open_in(path))]
+            for n, fd in streams.items():
+                message += [f"&{n}", passed(fd)]
             if system_program:
                 message += ["--", program, *args]
             else:
@@ -333,29 +361,37 @@ class Sandbox:
             if self.confined:
                 # The working folder holds the inputs and twice the output limit.
                 room = 2 * limits.output * 1024 * 1024 + _rounded_up(sum(os.path.getsize(p) for p in inputs.values()))
-                return self._serve(message, fds, room, opened, report_read, report_write, limits, slot)
-
-            # sandbox_init and the working folder reach the run as descriptors too: the run's
-            # own user need not reach their paths.
-            with tempfile.TemporaryDirectory(prefix="evalueaza-run-") as work:
+                wait = self._serve(message, fds, room, opened, report_read, report_write, limits, slot, seat,
+                                   streams.values())
+            else:
+                # sandbox_init and the working folder reach the run as descriptors too: the run's
+                # own user need not reach their paths.
+                work = tempfile.mkdtemp(prefix="evalueaza-run-")
+                folders.append(work)
                 if self.as_root:  # the run's own user, not root, even unconfined
                     os.chown(work, self._uid(slot), self._uid(slot))
                 folder = os.open(work, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
                 opened.append(folder)
                 command = [f"/proc/self/fd/{open_in(self.init_path)}", "--in", str(folder)] + message
-                return self._execute(command, work, opened, report_read, report_write, limits, slot)
-        finally:
-            for fd in opened:
-                try:
-                    os.close(fd)
-                except OSError:
-                    pass
+                wait = self._execute(command, work, opened, report_read, report_write, limits, slot,
+                                     streams.values())
+        except BaseException:
+            release()
+            raise
 
-    def _serve(self, message, fds, room, opened, report_read, report_write, limits, slot):
-        """Hands one run to the slot's server, started anew when it has ended
-        or when its working folder is of another size; the Run it reports."""
+        def finish():
+            try:
+                return wait()
+            finally:
+                release()
+        return finish
+
+    def _serve(self, message, fds, room, opened, report_read, report_write, limits, slot, seat, handed):
+        """Hands one run to the server of the slot's seat, started anew when it
+        has ended or when its working folder is of another size; the call that
+        waits for the Run it reports."""
         payload = b"\0".join(arg.encode() for arg in message)
-        key = (self.init_path, slot)
+        key = (self.init_path, slot, seat)
         for attempt in (1, 2):
             server = _servers.get(key)
             if server is None or server.room != room:
@@ -372,29 +408,33 @@ class Sandbox:
             _drop_server(key)  # it could not be made clean, or did not start
             if attempt == 2:
                 why = server.why()
-                return Run(JUDGE_ERROR, "the sandbox did not start" + (f" ({why})" if why else ""))
-        os.close(report_write)
-        opened.remove(report_write)
-        report, deadline = b"", time.monotonic() + limits.wall + GRACE_SECONDS
-        while True:
-            left = deadline - time.monotonic()
-            if left <= 0 or not select.select([report_read], [], [], left)[0]:
-                _drop_server(key)  # its tracer did not end the run at its limit: a run can stop it
-                return _killed_late(limits)
-            chunk = os.read(report_read, 4096)
-            if not chunk:
-                break
-            report += chunk
-        if not report and not server.ready():
-            why = server.why()
-            _drop_server(key)
-            return Run(JUDGE_ERROR, "the sandbox ended during the run" + (f" ({why})" if why else ""))
-        # A sandbox still ready for the next run without a report of this one: the
-        # run killed its tracer, and classify() says so.
-        return classify(report.decode("ascii", "replace"), limits)
+                return lambda: Run(JUDGE_ERROR, "the sandbox did not start" + (f" ({why})" if why else ""))
+        _close_now(opened, [report_write, *handed])
+        deadline = time.monotonic() + limits.wall + GRACE_SECONDS
 
-    def _execute(self, command, cwd, opened, report_read, report_write, limits, slot):
-        """Runs sandbox_init itself, unconfined, for one run; the Run it reports."""
+        def wait():
+            report = b""
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([report_read], [], [], left)[0]:
+                    _drop_server(key)  # its tracer did not end the run at its limit: a run can stop it
+                    return _killed_late(limits)
+                chunk = os.read(report_read, 4096)
+                if not chunk:
+                    break
+                report += chunk
+            if not report and not server.ready():
+                why = server.why()
+                _drop_server(key)
+                return Run(JUDGE_ERROR, "the sandbox ended during the run" + (f" ({why})" if why else ""))
+            # A sandbox still ready for the next run without a report of this one: the
+            # run killed its tracer, and classify() says so.
+            return classify(report.decode("ascii", "replace"), limits)
+        return wait
+
+    def _execute(self, command, cwd, opened, report_read, report_write, limits, slot, handed):
+        """Starts sandbox_init itself, unconfined, for one run; the call that
+        waits for the Run it reports."""
         passed = tuple(fd for fd in opened if fd != report_read)
         # Unconfined, the run still gets a clean environment of its own.
         env = {"PATH": "/usr/bin:/bin", "HOME": cwd, "TMPDIR": cwd, "LC_ALL": "C"}
@@ -402,25 +442,36 @@ class Sandbox:
             process = subprocess.Popen(command, env=env, stdin=subprocess.DEVNULL,
                                        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, pass_fds=passed,
                                        start_new_session=True)
-        os.close(report_write)
-        opened.remove(report_write)
-        try:
-            _, errors = process.communicate(timeout=limits.wall + GRACE_SECONDS)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.communicate()
-            return _killed_late(limits)
-        except BaseException:  # the grader is stopping: the run ends with it
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-            raise
-        report = b""
-        while chunk := os.read(report_read, 4096):
-            report += chunk
-        if process.returncode == OWN_FAULT_STATUS and b"end=" not in report:
-            why = (report or errors).decode("latin-1").strip().splitlines()
-            return Run(JUDGE_ERROR, why[-1].removeprefix("fault ") if why else "sandbox_init failed")
-        return classify(report.decode("ascii", "replace"), limits, errors.decode("latin-1"))
+        _close_now(opened, [report_write, *handed])
+        deadline = time.monotonic() + limits.wall + GRACE_SECONDS
+
+        def wait():
+            try:
+                _, errors = process.communicate(timeout=max(0.0, deadline - time.monotonic()))
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.communicate()
+                return _killed_late(limits)
+            except BaseException:  # the grader is stopping: the run ends with it
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+                raise
+            report = b""
+            while chunk := os.read(report_read, 4096):
+                report += chunk
+            if process.returncode == OWN_FAULT_STATUS and b"end=" not in report:
+                why = (report or errors).decode("latin-1").strip().splitlines()
+                return Run(JUDGE_ERROR, why[-1].removeprefix("fault ") if why else "sandbox_init failed")
+            return classify(report.decode("ascii", "replace"), limits, errors.decode("latin-1"))
+        return wait
+
+
+def _close_now(opened, fds):
+    """The descriptors that the run now holds, closed here: a pipe's other end
+    sees its end when the run's does."""
+    for fd in fds:
+        os.close(fd)
+        opened.remove(fd)
 
 
 def _killed_late(limits):
@@ -451,7 +502,8 @@ def classify(report, limits, errors=""):
     code = int(fields["code"])
     cpu = int(fields["cpu_ms"]) / 1000
     run = Run(OK, "", cpu, int(fields["wall_ms"]) / 1000, int(fields["memory_kb"]), collected,
-              None if fields["end"] == "signaled" else int(fields["code"]))
+              None if fields["end"] == "signaled" else int(fields["code"]),
+              int(fields["ended_ms"]) / 1000 if "ended_ms" in fields else None)
     killed = fields["killed"]
     ended_badly = signaled or code != 0
     if killed in ("cpu", "wall") or cpu > limits.time or (signaled and code == signal.SIGXCPU):
