@@ -17,7 +17,7 @@
 //   end=exited|signaled code=N cpu_ms=N wall_ms=N memory_kb=N refused=0|1
 //   killed=none|cpu|wall|memory ended_ms=N collect=NAME:present|absent|link|special|large...
 //
-// &N FD gives the program FD as its descriptor N (0 to 9): a pipe to another
+// &N FD gives the program FD as its descriptor N (0 to 19): a pipe to another
 // program run beside it, in place of a file of STDIN or STDOUT, or kept open
 // as N past the start (the program reaches it as /dev/fd/N). ended_ms is the
 // system's monotonic clock when the program ended, to tell which of two
@@ -113,6 +113,15 @@ long long number(const char* text) {
   return n;
 }
 
+// The descriptors a run may be given, below those this process keeps for itself.
+constexpr int given_streams = 20;
+
+int stream_number(const char* text) {
+  long long n = number(text);
+  if (n >= given_streams) fail(std::string("not a descriptor a run is given: ") + text);
+  return static_cast<int>(n);
+}
+
 limits parse(int argc, char** argv) {
   if (argc < 13) fail("too few arguments");
   limits l;
@@ -131,8 +140,8 @@ limits parse(int argc, char** argv) {
   for (; i + 1 < argc && !is_end(i); i += 2) {
     int fd = static_cast<int>(number(argv[i + 1]));
     if (argv[i][0] == '<') l.inputs.emplace_back(argv[i] + 1, fd);
-    else if (argv[i][0] == '&' && argv[i][1] >= '0' && argv[i][1] <= '9' && !argv[i][2])
-      l.streams.emplace_back(argv[i][1] - '0', fd);
+    else if (argv[i][0] == '&' && argv[i][1])
+      l.streams.emplace_back(stream_number(argv[i] + 1), fd);
     else l.collect.emplace_back(argv[i], fd);
   }
   if (i < argc && !std::strcmp(argv[i], "--exec-fd") && i + 2 < argc) {
@@ -292,7 +301,7 @@ void redirect(int fd, const char* path, int flags) {
 [[noreturn]] void start_program(const limits& l, long processes_before) {
   // The report stays open for a fault until the program starts, and closes then:
   // away from the descriptors about to be set, before the limit on their number.
-  fault_fd = fcntl(l.report_fd, F_DUPFD_CLOEXEC, 10);
+  fault_fd = fcntl(l.report_fd, F_DUPFD_CLOEXEC, given_streams);
   if (fault_fd < 0) die("report");
   rlim_t memory = static_cast<rlim_t>(l.memory), cpu_s = static_cast<rlim_t>((l.cpu_ms + 999) / 1000);
   if (l.memory > 0) {
@@ -314,7 +323,7 @@ void redirect(int fd, const char* path, int flags) {
     rlim_t nproc = static_cast<rlim_t>(processes_before + l.processes);
     set_limit(RLIMIT_NPROC, nproc, nproc);
   }
-  bool given[10] = {};
+  bool given[given_streams] = {};
   for (auto& [n, fd] : l.streams) given[n] = true;
   if (!given[0]) redirect(0, l.stdin_path, O_RDONLY | O_NOFOLLOW);
   if (!given[1]) redirect(1, l.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
@@ -322,7 +331,7 @@ void redirect(int fd, const char* path, int flags) {
   // Each given descriptor first out of the way of the numbers it goes to, then to its number.
   std::vector<std::pair<int, int>> moved;
   for (auto& [n, fd] : l.streams) {
-    int away = fcntl(fd, F_DUPFD_CLOEXEC, 100);
+    int away = fcntl(fd, F_DUPFD_CLOEXEC, 2 * given_streams);
     if (away < 0) die("stream");
     moved.emplace_back(n, away);
   }
@@ -337,12 +346,12 @@ void redirect(int fd, const char* path, int flags) {
     // dup2 onto itself keeps the flag the descriptor had: set it either way.
     fcntl(3, F_SETFD, script ? 0 : FD_CLOEXEC);
   }
-  // Everything else closes: from 3 (or 4 past a script) to 9 but the given
-  // descriptors, then all past 9 but the fault's.
-  for (unsigned fd = l.program_fd >= 0 ? 4U : 3U; fd < 10; ++fd)
-    if (!given[fd]) close(static_cast<int>(fd));
+  // Everything else closes: from 3 (or 4 past a script) the descriptors not
+  // given, then all past them but the fault's.
+  for (int fd = l.program_fd >= 0 ? 4 : 3; fd < given_streams; ++fd)
+    if (!given[fd]) close(fd);
   unsigned fault = static_cast<unsigned>(fault_fd);
-  syscall(SYS_close_range, 10U, fault - 1, 0U);
+  syscall(SYS_close_range, static_cast<unsigned>(given_streams), fault - 1, 0U);
   syscall(SYS_close_range, fault + 1, ~0U, 0U);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) die("ptrace");
   raise(SIGSTOP);  // the tracer sets its options here

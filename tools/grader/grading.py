@@ -102,9 +102,9 @@ class Grading:
             self.compilers[language] = digest(os.path.realpath(compiler), built, *flags, *COMPILE_FLAGS,
                                             COMPILE_LIMITS, self.sandbox.confined)
         self.inputs, self.references, self.check_keys = {}, {}, {}
-        self.checkers, self.run_rules = {}, {}
+        self.checkers, self.run_rules, self.judges = {}, {}, {}
         for p in self.contest.problems:
-            checker = p.judge.key(self.kit_bin, self._judge_program(p))
+            checker = self.judges[p.name] = p.judge.key(self.kit_bin, self._judge_program(p))
             for d in p.tests:
                 self.inputs[p.name, d] = file_digest(p.test_input(d))
                 self.references[p.name, d] = file_digest(p.reference(d))
@@ -150,7 +150,9 @@ class Grading:
 
     def _run_key(self, cell):
         p = cell.problem
-        return digest(self.run_rules[p.name], p.input, p.output, cell.program, self.inputs[p.name, cell.d])
+        # Where the judge's program talks to the entry, the run is both programs'.
+        return digest(self.run_rules[p.name], p.input, p.output, cell.program, self.inputs[p.name, cell.d],
+                      *((self.judges[p.name], self.references[p.name, cell.d]) if p.talks else ()))
 
     def _row(self, kind, *key):
         """A row of the store: as this grading wrote it, or read; while

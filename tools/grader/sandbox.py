@@ -292,7 +292,7 @@ class Sandbox:
         otherwise /dev/null.
         stdout, stderr: names in the working folder for the program's streams
         (collect them to keep them); otherwise they go to /dev/null.
-        streams: {n: descriptor}, each the program's descriptor n (0 to 9) in
+        streams: {n: descriptor}, each the program's descriptor n (0 to 19) in
         place of a file: a pipe to a program run beside it. They are this
         call's to close, as soon as the run has them.
         seat: which of the slot's sandboxes runs it, where programs run

@@ -118,6 +118,15 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, limits, checker_s
     """One run, and the check of its answer when it ended well:
     {run, state, answer (Packed or None), check ((value, message, accepted) or None), slot}.
     A problem on standard streams reads its input as "input" and writes "output"."""
+    if problem.talks:
+        # The judge's program talks to it: the judge runs both, and keeps what it said.
+        context = CheckContext(sandbox, slot, kit_bin, checker_seconds, checker, name)
+        run, said, check = problem.judge.talk(context, problem, d, program, limits)
+        answer = Packed.of(said, _sent) if said is not None else None
+        if answer is not None:
+            _sent.add(answer.sha)
+        return {"run": run, "state": "present" if said is not None else "absent", "answer": answer,
+                "check": check, "slot": slot}
     with tempfile.TemporaryDirectory(prefix="evalueaza-answer-") as scratch:
         answer = os.path.join(scratch, "answer")
         streams = {}

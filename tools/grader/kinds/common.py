@@ -42,6 +42,7 @@ class Problem:
     programs: bool = True    # whether an entry is a program or a source (an output-only task's is not)
     exportable: bool = False  # the kit's own: export makes them a judge's
     made_references: bool = False  # its references are the kit's solver's (evalueaza references)
+    talks: bool = False      # an entry runs beside the judge's program, which talks to it (judge.talk)
 
     @property
     def tests(self):

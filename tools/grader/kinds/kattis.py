@@ -17,15 +17,20 @@ each secret test accepted, an equal share of 100 points (samples are shown and
 worth nothing).
 """
 
+import json
 import math
 import os
 import re
-from dataclasses import dataclass
+import tempfile
+from dataclasses import dataclass, replace
 
 from ..scoring import KattisGrader, TestGroup
+from .. import runs
+from ..languages import language_of
+from ..sandbox import Run
 from ..store import digest
-from ..verdicts import CheckerFailed
-from .common import FormatError, Problem, read_answer, read_yaml, run_checker
+from ..verdicts import JUDGE_ERROR, OK, CheckerFailed
+from .common import FormatError, Problem, limits_for_checker, read_answer, read_yaml, run_checker
 
 NAME = "kattis"
 
@@ -64,8 +69,10 @@ def load(name, folder, warn):
     if kind not in ("pass-fail", "scoring"):
         raise FormatError(f"{folder}: type {kind} is not supported (pass-fail, scoring)")
     validation = str(problem.get("validation", "default")).split()
-    if "interactive" in validation:
-        raise FormatError(f"{folder}: an interactive problem: programs that talk to a validator are not graded yet")
+    interactive = "interactive" in validation
+    if interactive and validation[0] != "custom":
+        raise FormatError(f"{folder}: validation {' '.join(validation)}: an interactive problem needs its "
+                          "custom validator")
     validator = ""
     if validation and validation[0] == "custom":
         found = os.path.join(folder, "output_validators")
@@ -74,8 +81,8 @@ def load(name, folder, warn):
             raise FormatError(f"{folder}: validation custom needs one validator in output_validators/, "
                               f"found {len(names)}")
         validator = os.path.join(found, names[0])
-        if not os.path.isdir(validator):
-            raise FormatError(f"{validator}: a validator must be a folder of its sources")
+        if not os.path.isdir(validator) and not (os.path.isfile(validator) and language_of(validator)):
+            raise FormatError(f"{validator}: a validator must be a C or C++ source, or a folder of them")
     tests = []
     data = os.path.join(folder, "data")
     root_settings = dict(DEFAULTS)
@@ -100,14 +107,16 @@ def load(name, folder, warn):
     memory = limits.get("memory") if isinstance(limits, dict) else None
     secret = tuple(d for d, _, _, label, _ in tests if label.startswith("secret/"))
     sources = ()
-    if validator:
+    if os.path.isfile(validator):
+        sources = ((os.path.basename(validator), validator),)
+    elif validator:
         sources = tuple((n, os.path.join(validator, n)) for n in sorted(os.listdir(validator))
                         if os.path.isfile(os.path.join(validator, n)))
     judge = Validator(validator, sources, str(problem.get("validator_flags") or ""),
-                      tuple((d, flags) for d, _, _, _, flags in tests), kind == "scoring")
+                      tuple((d, flags) for d, _, _, _, flags in tests), kind == "scoring", interactive)
     return Problem(name, NAME, folder, "", "", tuple((d, i, a) for d, i, a, _, _ in tests), judge,
                    KattisGrader(root, kind == "scoring", secret), time, int(memory) if memory else None,
-                   labels=tuple((d, label) for d, _, _, label, _ in tests))
+                   labels=tuple((d, label) for d, _, _, label, _ in tests), talks=interactive)
 
 
 _NUMBER = re.compile(r"[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?")
@@ -153,6 +162,7 @@ class Validator:
     flags: str            # validator_flags
     test_flags: tuple     # ((d, output_validator_flags), ...)
     scoring: bool
+    interactive: bool = False  # it talks to the program: its output is the program's input
     called = "validator"
 
     def key(self, kit_bin, program):
@@ -166,6 +176,9 @@ class Validator:
     def check(self, context, problem, d, answer):
         """(score or None, message, accepted)."""
         flags = dict(self.test_flags).get(d, "")
+        if self.interactive:  # what the validator said as it talked to the program
+            said = json.loads(read_answer(answer))
+            return self._verdict(said["exit"], said["message"].encode(), said["score"])
         if not self.folder:
             with open(problem.reference(d), "rb") as f:
                 accepted, message = default_validator(read_answer(answer) or b"", f.read(), f"{self.flags} {flags}")
@@ -176,14 +189,76 @@ class Validator:
                           stdin="output", collect=("score.txt", "judgemessage.txt"))
         if ran.exit_code not in (42, 43):
             raise CheckerFailed(f"the validator exited with status {ran.exit_code}, not 42 or 43")
-        message = ran.files.get("judgemessage.txt", b"").decode("utf-8", "replace").strip().splitlines()
-        message = message[0] if message else ("Accepted" if ran.exit_code == 42 else "Wrong answer")
+        return self._verdict(ran.exit_code, ran.files.get("judgemessage.txt", b""), ran.files.get("score.txt"))
+
+    def _verdict(self, code, judgemessage, score_file):
+        """(score or None, message, accepted) from the validator's exit status and files."""
+        message = judgemessage.decode("utf-8", "replace").strip().splitlines()
+        message = message[0] if message else ("Accepted" if code == 42 else "Wrong answer")
         score = None
-        if self.scoring and ran.exit_code == 42 and "score.txt" in ran.files:
+        if self.scoring and code == 42 and score_file is not None:
             try:
-                score = float(ran.files["score.txt"].split()[0])
+                score = float(score_file.split()[0])
             except (ValueError, IndexError):
                 raise CheckerFailed("the validator's score.txt holds no number") from None
             if not math.isfinite(score):
                 raise CheckerFailed("the validator's score.txt holds no finite number")
-        return score, message, ran.exit_code == 42
+        return score, message, code == 42
+
+    def talk(self, context, problem, d, program, limits):
+        """The program and the validator at once, each the other's standard
+        input: (the program's Run, what the validator said as kept bytes or
+        None, the check or None), decided as problemtools decides: a validator
+        that ends other than 42 or 43 is the judge's fault; one that rejects
+        the program before the program has ended, a wrong answer, whatever the
+        program did then; otherwise the program's time limit, then its crash
+        (even after an accepting validator), then the validator's verdict."""
+        flags = self.flags.split() + dict(self.test_flags).get(d, "").split()
+        to_program, from_program = runs.pipe(), runs.pipe()
+        # What a validator writes after the program has gone finds a reader (no SIGPIPE for it), and
+        # what the program writes finds one until a validator that did not accept has ended: as the
+        # judge's own runner keeps them.
+        kept = [os.dup(to_program[0]), os.dup(from_program[0])]
+        # The validator ends past the program's own wall clock: the pair never outlives it by much.
+        validator_limits = replace(limits_for_checker(context.seconds),
+                                   wall_factor=(limits.wall + 1.0) / context.seconds)
+        with tempfile.TemporaryDirectory(prefix="evalueaza-feedback-") as scratch:
+            wanted = {name: os.path.join(scratch, name) for name in ("judgemessage.txt", "score.txt")}
+            try:
+                wait_program, wait_validator = runs.start_all(context.sandbox, context.slot, [
+                    dict(program=program, inputs={}, collect={}, limits=limits,
+                         streams={0: to_program[0], 1: from_program[1]}),
+                    dict(program=context.program, inputs={"input": problem.test_input(d),
+                                                          "answer": problem.reference(d)},
+                         collect=wanted, limits=validator_limits, args=["input", "answer", "./"] + flags,
+                         streams={0: from_program[0], 1: to_program[1]})])
+                validator = wait_validator()
+                if validator.exit_code != 42:
+                    os.close(kept.pop())
+                ran = wait_program()
+            finally:
+                for fd in kept:
+                    os.close(fd)
+            if validator.verdict == JUDGE_ERROR:
+                return validator, None, None
+            if validator.exit_code not in (42, 43):
+                what = f"status {validator.exit_code}" if validator.exit_code is not None else validator.describe()
+                return Run(JUDGE_ERROR, f"the validator ended with {what}, not 42 or 43"), None, None
+            files = {}
+            for name, path in wanted.items():
+                if validator.collected.get(name) == "present":
+                    with open(path, "rb") as f:
+                        files[name] = f.read()
+        said = {"exit": validator.exit_code, "message": files.get("judgemessage.txt", b"").decode("utf-8", "replace"),
+                "score": files.get("score.txt", b"").decode("ascii", "replace") if "score.txt" in files else None}
+        kept_bytes = json.dumps(said, indent=1).encode() + b"\n"
+        first = ran.ended is None or (validator.ended is not None and validator.ended < ran.ended)
+        if validator.exit_code == 43 and first:
+            ran = replace(ran, verdict=OK, detail="")
+        elif ran.verdict != OK:
+            return ran, kept_bytes, None
+        try:
+            check = self._verdict(said["exit"], said["message"].encode(), said["score"])
+        except CheckerFailed as fault:
+            check = (None, str(fault), None)
+        return ran, kept_bytes, check
