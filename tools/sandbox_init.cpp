@@ -323,6 +323,9 @@ void redirect(int fd, const char* path, int flags) {
     rlim_t nproc = static_cast<rlim_t>(processes_before + l.processes);
     set_limit(RLIMIT_NPROC, nproc, nproc);
   }
+  // The program's descriptor out of the way of the given ones before they take their numbers.
+  int program_fd = l.program_fd >= 0 ? fcntl(l.program_fd, F_DUPFD_CLOEXEC, 2 * given_streams) : -1;
+  if (l.program_fd >= 0 && program_fd < 0) die("program");
   bool given[given_streams] = {};
   for (auto& [n, fd] : l.streams) given[n] = true;
   if (!given[0]) redirect(0, l.stdin_path, O_RDONLY | O_NOFOLLOW);
@@ -339,8 +342,8 @@ void redirect(int fd, const char* path, int flags) {
     if (dup2(away, n) < 0) die("dup2");
   // A script read from a descriptor is read by its interpreter as /dev/fd/3:
   // the one descriptor that stays open past the start.
-  if (l.program_fd >= 0) {
-    if (dup2(l.program_fd, 3) < 0) die("dup2");
+  if (program_fd >= 0) {
+    if (dup2(program_fd, 3) < 0) die("dup2");
     char start[2] = {};
     bool script = pread(3, start, 2, 0) == 2 && start[0] == '#' && start[1] == '!';
     // dup2 onto itself keeps the flag the descriptor had: set it either way.

@@ -6,9 +6,13 @@ runs with whom and what their ends mean."""
 import os
 
 
-def pipe():
-    """(read end, write end); each end is closed here once a run holds it."""
-    return os.pipe()
+def pipe(sandbox, slot):
+    """(read end, write end); each end is closed here once a run holds it.
+    The pipe is the slot's user's, as root: a program that opens it again by
+    its path (/dev/fd/N, as a manager opens its FIFOs) may then do so."""
+    ends = os.pipe()
+    sandbox.own(ends[0], slot)
+    return ends
 
 
 def start_all(sandbox, slot, parties):

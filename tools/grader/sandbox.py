@@ -245,6 +245,11 @@ class Sandbox:
     def _uid(self, slot):
         return SLOT_UID_BASE + slot
 
+    def own(self, fd, slot):
+        """What fd is open on (a pipe), given to the slot's user, as root."""
+        if self.as_root:
+            os.fchown(fd, self._uid(slot), self._uid(slot))
+
     @contextlib.contextmanager
     def _as_slot_user(self, slot):
         """While Python starts a process: as root, the slot's user and group

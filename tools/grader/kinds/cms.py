@@ -24,21 +24,26 @@ graded where it stands.
 An output-only task's entry is a folder <task>/ of output_<codename>.txt files.
 """
 
+import json
 import os
 import re
-from dataclasses import dataclass
+import tempfile
+from dataclasses import dataclass, replace
 
-from .. import languages
+from .. import languages, runs
+from ..sandbox import Run
 from ..scoring import Sum, cms_groups
 from ..store import digest, file_digest
-from ..verdicts import CheckerFailed
-from .common import FormatError, Problem, read_answer, read_yaml, run_checker
+from ..verdicts import JUDGE_ERROR, OK, TIME_LIMIT, CheckerFailed
+from .common import FormatError, Problem, limits_for_checker, read_answer, read_yaml, run_checker
 
 NAME = "cms"
 # CMS's stock messages, which a checker asks for with "translate:<name>".
 TRANSLATED = {"success": "Output is correct", "partial": "Output is partially correct",
               "wrong": "Output isn't correct"}
 NOT_HANDED_IN_TEXT = "File not submitted"
+# A Communication task's processes at most: each takes two of the descriptors a run is given.
+MOST_PROCESSES = 7
 # What CMS refuses in a checker's message: control characters, and these.
 _BAD_MESSAGE = re.compile("[\x00-\x08\x0a-\x1f\x7f-\xbf]")
 
@@ -174,13 +179,46 @@ def _checker(folder):
     return "", ()
 
 
+def _manager(folder):
+    """(the manager shipped, or "", ((name, path), ...) of a source to build),
+    or None for a task without one."""
+    for key in ("check", "cor"):
+        if os.path.exists(os.path.join(folder, key, "manager")):
+            return os.path.join(folder, key, "manager"), ()
+    check = os.path.join(folder, "check")
+    for suffix in (".cpp", ".c"):
+        if os.path.isfile(os.path.join(check, "manager" + suffix)):
+            names = [n for n in sorted(os.listdir(check)) if n.endswith(".h") or n == "manager" + suffix]
+            return "", tuple((n, os.path.join(check, n)) for n in names)
+    return None
+
+
+def _communication(conf, folder, path, warn):
+    """A Communication task's manager, and what is compiled with an entry: as
+    CMS's loader decides them (a stub makes fifo_io the default)."""
+    manager, sources = _manager(folder)
+    processes = conf.get("num_processes", 1)
+    if isinstance(processes, bool) or not isinstance(processes, int) or not 1 <= processes <= MOST_PROCESSES:
+        raise FormatError(f"{path}: num_processes {processes!r}: from 1 to {MOST_PROCESSES} are graded")
+    io = conf.get("user_io")
+    if io is not None and io not in ("std_io", "fifo_io"):
+        warn(f"{path}: user_io {io!r} is neither std_io nor fifo_io: ignored, as CMS ignores it")
+        io = None
+    sol = os.path.join(folder, "sol")
+    found = sorted(os.listdir(sol)) if os.path.isdir(sol) else []
+    headers = tuple((n, os.path.join(sol, n)) for n in found if n.endswith(".h"))
+    stubs = {language: "stub" + row["suffixes"][0] for language, row in languages.LANGUAGES.items()
+             if "stub" + row["suffixes"][0] in found}
+    # With a stub, it is compiled before the entry; without, the entry alone, the headers beside it.
+    compiled = tuple((language, headers + (((stubs[language], os.path.join(sol, stubs[language])),)
+                                           if stubs else ()), (stubs[language],) if stubs else ())
+                     for language in languages.LANGUAGES if not stubs or language in stubs)
+    return Manager(manager, sources, processes, (io or ("fifo_io" if stubs else "std_io")) == "fifo_io"), compiled
+
+
 def load(name, folder, warn):
     path = os.path.join(folder, "task.yaml")
     conf = read_yaml(path)
-    for key in ("check", "cor"):
-        if os.path.exists(os.path.join(folder, key, "manager")):
-            raise FormatError(f"{folder}: a Communication task ({key}/manager): programs that talk to a manager "
-                              "are not graded yet")
     tests, score_type, parameters = _score(conf, folder, path, warn)
     if tests == 0:
         raise FormatError(f"{path}: the task has no tests")
@@ -223,6 +261,10 @@ def load(name, folder, warn):
         judge = CmsJudge(checker, sources, outfile or "output.txt")
         return Problem(name, NAME, folder, infile, outfile, tuple(files), judge, score, labels=labels,
                        handed=handed, only_handed=tuple(d for d, _, _ in files), programs=False)
+    if _manager(folder) is not None:
+        manager, compiled = _communication(conf, folder, path, warn)
+        return Problem(name, NAME, folder, "", "", tuple(files), manager, score, time, memory, labels=labels,
+                       graders=compiled, talks=True)
     only = _codenames(conf, "output_only_testcases", tests, path)
     optional = _codenames(conf, "output_optional_testcases", tests, path) | only
     judge = CmsJudge(checker, sources, outfile or "output.txt", says_how=bool(optional))
@@ -306,18 +348,118 @@ class CmsJudge:
         ran = run_checker(context.sandbox, context.slot, program, inputs,
                           ["input.txt", "correct_output.txt", "user_output.txt"] + how, context.seconds,
                           stdout="outcome", stderr="message", collect=("outcome", "message"))
-        try:
-            text = ran.files.get("outcome", b"").decode("utf-8").split("\n")[0].strip()
-            message = ran.files.get("message", b"").decode("utf-8").split("\n")[0].strip()
-        except UnicodeDecodeError:
-            raise CheckerFailed("the checker wrote what is not UTF-8 text") from None
         if ran.exit_code != 0:
             raise CheckerFailed(f"the checker exited with status {ran.exit_code}")
+        return outcome_of(ran.files.get("outcome", b""), ran.files.get("message", b""), "checker")
+
+
+def outcome_of(stdout, stderr, who):
+    """(outcome, message) from what a checker or a manager wrote: the outcome on
+    the first line of its standard output, the message on that of its standard
+    error, as CMS reads them."""
+    try:
+        text = stdout.decode("utf-8").split("\n")[0].strip()
+        message = stderr.decode("utf-8").split("\n")[0].strip()
+    except UnicodeDecodeError:
+        raise CheckerFailed(f"the {who} wrote what is not UTF-8 text") from None
+    try:
+        outcome = float(text)
+    except ValueError:
+        raise CheckerFailed(f"the {who} wrote no outcome ({text[:40]!r})") from None
+    # CMS would take any number; one outside 0..1 is a checker's mistake, not points.
+    if not 0.0 <= outcome <= 1.0:
+        raise CheckerFailed(f"the {who} gave outcome {text[:40]} with status 0")
+    return outcome, checker_message(message)
+
+
+@dataclass(frozen=True)
+class Manager:
+    """A Communication task's manager, which talks to the contestant's
+    processes through a pair of pipes each and gives the outcome."""
+    manager: str       # the manager shipped, or "" (built from sources)
+    sources: tuple     # ((name, path), ...): its source and headers, to build
+    processes: int     # of the contestant's program, each with its pipes
+    fifo_io: bool      # the processes get the pipes' paths as arguments, else as their standard streams
+    called = "manager"
+
+    def key(self, kit_bin, program):
+        return digest("manager", self.processes, self.fifo_io, file_digest(program or self.manager))
+
+    def test_key(self, d):
+        return ""
+
+    def check(self, context, problem, d, answer):
+        """(outcome, message, accepted) from what the manager said, as kept."""
+        return self._judged(read_answer(answer))
+
+    @staticmethod
+    def _judged(kept):
+        said = json.loads(kept)
+        value, message = outcome_of(said["outcome"].encode(), said["message"].encode(), "manager")
+        return value, message, value == 1.0
+
+    def talk(self, context, problem, d, program, limits):
+        """The manager and the contestant's processes at once, as CMS's
+        Communication runs them: the manager as manager to_0 from_0 [to_1
+        from_1 ...] with the test as its standard input; each process on its
+        pair's ends, as its standard streams or (fifo_io) as the paths of
+        its arguments (from the manager first), with its index last where
+        there are several. (the processes' Run, what the manager said as kept
+        bytes or None, the check or None): the manager's failure is the
+        judge's fault; a process that failed, or all of them past the time
+        limit together, gets 0; else the manager's outcome."""
+        users, streams, args = [], {}, []
+        for i in range(self.processes):
+            to_manager, from_manager = runs.pipe(context.sandbox, context.slot), runs.pipe(context.sandbox, context.slot)
+            mine = {FIRST_PIPE + 2 * i: to_manager[0], FIRST_PIPE + 2 * i + 1: from_manager[1]}
+            streams.update(mine)
+            args += [f"/dev/fd/{n}" for n in mine]
+            if self.fifo_io:
+                theirs, their_args = {FIRST_PIPE: from_manager[0], FIRST_PIPE + 1: to_manager[1]}, [
+                    f"/dev/fd/{FIRST_PIPE}", f"/dev/fd/{FIRST_PIPE + 1}"]
+            else:
+                theirs, their_args = {0: from_manager[0], 1: to_manager[1]}, []
+            users.append(dict(program=program, inputs={}, collect={}, limits=limits, streams=theirs,
+                              args=their_args + ([str(i)] if self.processes > 1 else [])))
+        seconds = max(self.processes * (limits.time + 1.0), context.seconds)
+        manager_limits = replace(limits_for_checker(seconds), wall_factor=(limits.wall + 1.0) / seconds)
+        with tempfile.TemporaryDirectory(prefix="evalueaza-manager-") as scratch:
+            wanted = {name: os.path.join(scratch, name) for name in ("outcome", "message")}
+            *ended, manager = runs.together(context.sandbox, context.slot, users + [dict(
+                program=context.program or self.manager, inputs={"input.txt": problem.test_input(d)},
+                collect=wanted, limits=manager_limits, args=args, stdin="input.txt", stdout="outcome",
+                stderr="message", streams=streams)])
+            if manager.verdict == JUDGE_ERROR:
+                return manager, None, None
+            if manager.verdict != OK or manager.exit_code != 0:
+                return Run(JUDGE_ERROR, f"the manager ended: {manager.describe()}"), None, None
+            said = {}
+            for name, path in wanted.items():
+                with open(path, "rb") as f:
+                    said[name] = f.read().decode("utf-8", "replace") if manager.collected.get(name) == "present" \
+                        else ""
+        run = _together(ended, limits)
+        if run.verdict != OK:
+            return run, None, None
+        kept = json.dumps(said, indent=1).encode() + b"\n"
         try:
-            outcome = float(text)
-        except ValueError:
-            raise CheckerFailed(f"the checker wrote no outcome ({text[:40]!r})") from None
-        # CMS would take any number; one outside 0..1 is a checker's mistake, not points.
-        if not 0.0 <= outcome <= 1.0:
-            raise CheckerFailed(f"the checker gave outcome {text[:40]} with status {ran.exit_code}")
-        return outcome, checker_message(message)
+            return run, kept, self._judged(kept)
+        except CheckerFailed as fault:
+            return run, kept, (None, str(fault), None)
+
+
+# The descriptors of the first pipe a manager or a fifo_io process is given
+# (past 3, where a script's own descriptor stays).
+FIRST_PIPE = 5
+
+
+def _together(ended, limits):
+    """One Run of the contestant's processes: the first that failed, or all of
+    them, their CPU time added, a time limit when that reaches the limit."""
+    failed = next((r for r in ended if r.verdict != OK), None)
+    cpu = sum(r.cpu for r in ended)
+    run = replace(failed or ended[0], cpu=cpu, wall=max(r.wall for r in ended),
+                  memory_kb=max(r.memory_kb for r in ended))
+    if failed is None and cpu >= limits.time:
+        run = replace(run, verdict=TIME_LIMIT, detail=f"{cpu:.3f} s of CPU in all its processes")
+    return run

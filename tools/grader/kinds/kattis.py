@@ -214,7 +214,7 @@ class Validator:
         program did then; otherwise the program's time limit, then its crash
         (even after an accepting validator), then the validator's verdict."""
         flags = self.flags.split() + dict(self.test_flags).get(d, "").split()
-        to_program, from_program = runs.pipe(), runs.pipe()
+        to_program, from_program = runs.pipe(context.sandbox, context.slot), runs.pipe(context.sandbox, context.slot)
         # What a validator writes after the program has gone finds a reader (no SIGPIPE for it), and
         # what the program writes finds one until a validator that did not accept has ended: as the
         # judge's own runner keeps them.
