@@ -291,7 +291,7 @@ TEST(CmsTask, ATaskThatCannotBeGradedIsLeftOutAndTheOthersAreGraded) {
   files = doubling(2, "name: nepotrivit\nn_input: 3\n");
   files["gen/GEN"] = "gen 1\ngen 2\n";
   c.files("nepotrivit", files);
-  files = doubling(2, "name: comunica\nn_input: 2\n");
+  files = doubling(2, "name: comunica\nn_input: 2\nnum_processes: 9\n");
   files["check/manager"] = "#!/bin/sh\n";
   c.files("comunica", files);
   c.files("lipsa", doubling(2, "name: lipsa\nn_input: 3\n"));
@@ -303,7 +303,7 @@ TEST(CmsTask, ATaskThatCannotBeGradedIsLeftOutAndTheOthersAreGraded) {
   for (auto [task, why] : {std::pair{"stricat", "not YAML that can be read"},
                            std::pair{"puncte", "the subtasks' points add up to 90, not 100"},
                            std::pair{"nepotrivit", "n_input is 3, but"},
-                           std::pair{"comunica", "a Communication task"},
+                           std::pair{"comunica", "num_processes 9: from 1 to 7 are graded"},
                            std::pair{"lipsa", "the task has 3 tests, but no input/input2.txt"}}) {
     auto at = r.err.find(std::string("evalueaza: problem ") + task + " is left out, not graded: ");
     ASSERT_NE(at, std::string::npos) << task << "\n" << r.err;
