@@ -76,9 +76,18 @@ TEST(KattisInteractive, VerdictsAsTheJudgeGivesThem) {
     EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
   // The crash after the rejection is not the verdict: the validator ended first.
   EXPECT_EQ(r.out.find("ghici test 2: crashed: signal"), std::string::npos) << r.out;
+  // The judge's own verdict on each entry: the first test not accepted, the sample included.
+  for (auto said : {"ghici: the judge's verdict: accepted", "ghici: the judge's verdict: wrong answer on test sample/1",
+                    "ghici: the judge's verdict: time limit exceeded on test sample/1",
+                    "ghici: the judge's verdict: run-time error on test sample/1"})
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+  r = c.grade({"--time", "0.5", "--pass-fail", "verdict", "--csv", "v.csv"});
+  EXPECT_EQ(totals(c.dir, "v.csv"), (Totals{{"onest", "100"}, {"liniar", "0"}, {"gunoi", "0"}, {"nu_citeste", "0"},
+                                            {"cade_dupa", "0"}, {"iese_1", "0"}}))
+      << r.out;
 
   // Graded again, nothing runs: the pairs are in the store, keyed by both programs.
-  r = c.grade({"--time", "0.5"});
+  r = c.grade({"--time", "0.5", "--pass-fail", "shares"});
   EXPECT_NE(r.err.find("24 of 24 tests found in the results store, 0 to grade"), std::string::npos) << r.err;
   auto shown = test::run_evalueaza(c.dir, {"show", "liniar", "ghici", "3"});
   EXPECT_NE(shown.out.find("\"exit\": 43"), std::string::npos) << shown.out;

@@ -123,6 +123,8 @@ def _write_reports(args, contest, contestants, rows, grade_state, store):
 def grade(args, kit_bin):
     stopping = _Stopping()
     contest = layout.contest(args.tests, warn)
+    if args.pass_fail == "verdict":
+        contest = layout.ranked_by_verdict(contest)
     layout.check_references(contest, args.tests)
     contestants = layout.contestants(args.contestants, contest, warn)
     limits = Limits(time=args.time, memory=args.memory, output=args.output, processes=args.processes)
@@ -261,6 +263,9 @@ def main():
                    help="run contestants' code without bubblewrap (only limited and measured)")
     g.add_argument("--checker-time", type=within(float, 0, 3600, "seconds"), default=steps.CHECKER_SECONDS,
                    help=f"seconds the checker may take on one answer (default {steps.CHECKER_SECONDS})")
+    g.add_argument("--pass-fail", choices=("shares", "verdict"), default="shares",
+                   help="a pass-fail package's points: a share of 100 for each secret test accepted (shares, the "
+                        "default), or 100 only when the judge's verdict is accepted (verdict)")
     g.add_argument("--again", nargs="*", metavar="NAME",
                    help="grade again what the results store holds: every contestant's, or only these "
                         "contestants' (put it last)")

@@ -26,7 +26,7 @@ or the averages problem alone:
 
 import os
 import stat
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 
 from .kinds import DESCRIBED, kind_of, kit
 from .kinds.common import FormatError
@@ -85,6 +85,11 @@ def contest(folder, warn):
         raise LayoutError(f"no tests in {folder}: expected folders 0, 1, ... each with a medii.in, "
                           f"or problem folders {', '.join(PROBLEMS)} holding such tests")
     return Contest(tuple(problems), False, tuple(left_out))
+
+
+def ranked_by_verdict(contest):
+    """The contest with each problem whose judge gives a verdict on the whole ranked by it."""
+    return replace(contest, problems=tuple(replace(p, score=p.score.by_verdict()) for p in contest.problems))
 
 
 def check_references(contest, folder_name):

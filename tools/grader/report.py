@@ -191,14 +191,23 @@ def print_table(contest, rows, with_verdicts, out=None):
         print(f"{row.name:<{width}}  " + "  ".join(cells) + f"  {number(row.total):>{total}}", file=out)
         if with_verdicts:
             for p in contest.problems:
+                judged = judge_verdict(p, row)
+                if judged is not None:
+                    print(f"{'':<{width}}    {p.name}: the judge's verdict: {judged}", file=out)
                 for d in p.tests:
                     r = row.results[(p.name, d)]
                     print(f"{'':<{width}}    {p.name} test {d}: {shown_verdict(r)}", file=out)
 
 
+def judge_verdict(problem, row):
+    """The verdict the problem's judge gives this contestant's entry as a whole, or None."""
+    return problem.score.verdict({d: row.results[(problem.name, d)] for d in problem.tests}, dict(problem.labels))
+
+
 def csv_table(contest, rows):
     """One row per contestant: the name, the points, each problem's total (when
-    there are several), the grand total in `total`, then per test the
+    there are several), the grand total in `total`, the verdict of each judge
+    that gives one on the whole (a pass-fail Kattis package), then per test the
     checker's verdict, the run's classification, CPU seconds, peak memory and
     how many times it ran (2: near the time limit, the faster counted). A test
     not graded has no points."""
@@ -208,6 +217,8 @@ def csv_table(contest, rows):
     if not contest.single:
         header += [f"{p.name} total" for p in contest.problems]
     header += ["total"]
+    judged = [p for p in contest.problems if rows and judge_verdict(p, rows[0]) is not None]
+    header += [f"{p.name} judge's verdict" for p in judged]
     for what in ("verdict", "run", "seconds", "memory KB", "runs"):
         header += [f"{label(p)}{what} {d}" for p, d in cells]
     text = io.StringIO(newline="")
@@ -218,7 +229,8 @@ def csv_table(contest, rows):
         line = [row.name] + ["" if r.points is None else number(r.points) for r in got]
         if not contest.single:
             line += [number(row.sums[p.name]) for p in contest.problems]
-        line += [number(row.total)] + [r.verdict for r in got] + [r.run.verdict for r in got]
+        line += [number(row.total)] + [judge_verdict(p, row) for p in judged]
+        line += [r.verdict for r in got] + [r.run.verdict for r in got]
         line += [f"{r.run.cpu:.3f}" for r in got] + [r.run.memory_kb for r in got] + [r.tries for r in got]
         out.writerow(line)
     return text.getvalue().encode()

@@ -9,7 +9,7 @@ cells add up to the problem's points, and says how its judge shows a total.
 
 import math
 import re
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, replace
 
 
 def test_points(score, results):
@@ -24,8 +24,22 @@ def _value(outcome):
     return (outcome[1] or 0.0) if outcome else 0.0
 
 
+class ScoreType:
+    """What every score type may say besides the points."""
+
+    def verdict(self, results, labels):
+        """The judge's verdict on one contestant's whole entry, where the judge
+        gives one ({d: Result}, {d: the test's name}); None where it gives
+        points."""
+        return None
+
+    def by_verdict(self):
+        """The score type that ranks by that verdict, where there is one."""
+        return self
+
+
 @dataclass(frozen=True)
-class KitPoints:
+class KitPoints(ScoreType):
     """The kit's problems: the checker's 0 to 5 points are the test's."""
     tests: int
 
@@ -40,7 +54,7 @@ class KitPoints:
 
 
 @dataclass(frozen=True)
-class Sum:
+class Sum(ScoreType):
     """CMS's Sum: each test's outcome times the same points."""
     per_test: float
     tests: int
@@ -73,7 +87,7 @@ def _reduce_threshold(values, threshold):
 
 
 @dataclass(frozen=True)
-class Groups:
+class Groups(ScoreType):
     """CMS's GroupMin, GroupMul and GroupThreshold: each group's points times
     the minimum, the product, or 1 when every outcome is in (0, threshold]."""
     mode: str           # "GroupMin", "GroupMul" or "GroupThreshold"
@@ -165,13 +179,37 @@ def tests_of(group):
             yield item
 
 
+# The judge's words for what stopped a run, as problemtools says them.
+_JUDGED = {"time limit": "time limit exceeded", "memory limit": "run-time error", "output limit": "run-time error",
+           "crashed": "run-time error", "judge error": "judge error"}
+
+
 @dataclass(frozen=True)
-class KattisGrader:
+class KattisGrader(ScoreType):
     """A scoring package: the default grader's score; a pass-fail one: an equal
-    share of 100 for each secret test accepted (samples are worth nothing)."""
+    share of 100 for each secret test accepted (samples are worth nothing), or,
+    ranked by the judge's verdict, 100 when every test is accepted."""
     root: TestGroup
     scoring: bool
     secret: tuple = field(default=())
+    all_or_nothing: bool = False
+
+    def verdict(self, results, labels):
+        """A pass-fail package's verdict as the judge gives it: the first test,
+        samples included, that is not accepted decides."""
+        if self.scoring:
+            return None
+        for d in tests_of(self.root):
+            r = results[d]
+            if not r.graded:
+                return f"judge error on test {labels.get(d, d)}"
+            if not (r.outcome and r.outcome[0]):
+                what = _JUDGED.get(str(r.run.verdict), "wrong answer") if r.outcome is None else "wrong answer"
+                return f"{what} on test {labels.get(d, d)}"
+        return "accepted"
+
+    def by_verdict(self):
+        return self if self.scoring else replace(self, all_or_nothing=True)
 
     def max_points(self):
         if not self.scoring:
@@ -186,7 +224,10 @@ class KattisGrader:
         tests = list(tests_of(self.root))
         if not self.scoring:
             share = 100.0 / len(self.secret) if self.secret else 0.0
-            return {d: share if d in self.secret and (outcomes.get(d) or (False,))[0] else 0.0 for d in tests}
+            accepted = {d for d in tests if (outcomes.get(d) or (False,))[0]}
+            if self.all_or_nothing and len(accepted) < len(tests):
+                accepted = set()
+            return {d: share if d in self.secret and d in accepted else 0.0 for d in tests}
         points = {d: 0.0 for d in tests}
         accepted, _ = self._grade(self.root, outcomes, points)
         return points if accepted else {d: 0.0 for d in tests}
