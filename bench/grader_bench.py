@@ -7,8 +7,10 @@ Makes a contest of 10 tests and CONTESTANTS contestants (default 50): copies of
 the kit's three averages solvers, a few that answer "NU", and SPINNERS
 (default 5) that never end and hit the time limit on every test. Prints the
 sandbox's extra cost per run (median of runs of medii in the sandbox against
-the same runs started directly), and the whole grading's wall time one run at
-a time and with -j the number of processors.
+the same runs started directly), a run of two programs that talk (a question
+and its answer through the grader's pipes, each in a sandbox of its own)
+against a single run of one of them, and the whole grading's wall time one
+run at a time and with -j the number of processors.
 """
 
 import os
@@ -22,7 +24,13 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 
+from grader import runs as talking  # noqa: E402
 from grader.sandbox import Limits, Sandbox  # noqa: E402
+
+# One question and its answer: the asker writes a line and reads the reply, the answerer replies.
+ASKER = '#include <stdio.h>\nint main(void) { char r[16]; puts("1"); fflush(stdout); return !fgets(r, 16, stdin); }\n'
+ANSWERER = '#include <stdio.h>\nint main(void) { char q[16]; if (!fgets(q, 16, stdin)) return 1; puts("2"); return 0; }\n'
+
 
 TESTS = ["9.5 10", "10 10", "10 9", "6.25 10", "8 7", "9.99 10", "7.5 8", "5 5", "4 3", "8.25 9"]
 TIME_LIMIT = 0.2
@@ -75,6 +83,36 @@ def sandbox_cost(root, kit_bin, runs=60):
     return statistics.median(direct), statistics.median(confined)
 
 
+def pair_cost(root, kit_bin, runs=60):
+    """Median seconds of the asker alone (its reply from a file) and of the two talking."""
+    programs = {}
+    for name, source in (("asker", ASKER), ("answerer", ANSWERER)):
+        with open(os.path.join(root, name + ".c"), "w") as f:
+            f.write(source)
+        programs[name] = os.path.join(root, name)
+        subprocess.run(["cc", "-O2", "-static", "-o", programs[name], programs[name] + ".c"], check=True)
+    reply = os.path.join(root, "reply")
+    with open(reply, "w") as f:
+        f.write("2\n")
+    sandbox = Sandbox(os.path.join(kit_bin, "sandbox_init"))
+    alone, pair = [], []
+    for _ in range(runs):
+        start = time.perf_counter()
+        run = sandbox.run(programs["asker"], {"reply": reply}, {}, Limits(), stdin="reply")
+        alone.append(time.perf_counter() - start)
+        assert run.verdict == "ok", run
+        start = time.perf_counter()
+        to_asker, from_asker = talking.pipe(sandbox, 0), talking.pipe(sandbox, 0)
+        ended = talking.together(sandbox, 0, [
+            dict(program=programs["asker"], inputs={}, collect={}, limits=Limits(),
+                 streams={0: to_asker[0], 1: from_asker[1]}),
+            dict(program=programs["answerer"], inputs={}, collect={}, limits=Limits(),
+                 streams={0: from_asker[0], 1: to_asker[1]})])
+        pair.append(time.perf_counter() - start)
+        assert all(r.verdict == "ok" for r in ended), ended
+    return statistics.median(alone), statistics.median(pair)
+
+
 def grading_seconds(root, env, jobs):
     start = time.perf_counter()
     subprocess.run([sys.executable, EVALUEAZA, "grade", os.path.join(root, "teste"),
@@ -94,6 +132,9 @@ def main():
         direct, confined = sandbox_cost(root, kit_bin)
         print(f"medii (5,942 lines), median of 60: started directly {direct * 1000:.1f} ms, "
               f"in the sandbox {confined * 1000:.1f} ms: {(confined - direct) * 1000:.1f} ms more a run")
+        alone, pair = pair_cost(root, kit_bin)
+        print(f"two programs that talk, median of 60: one alone {alone * 1000:.1f} ms, the pair "
+              f"{pair * 1000:.1f} ms: {(pair - alone) * 1000:.1f} ms more")
         runs = contestants * len(TESTS)
         serial = grading_seconds(root, env, 1)
         parallel = grading_seconds(root, env, cores)
