@@ -1,6 +1,6 @@
 // sandbox_init: the grader's trusted process inside each sandbox.
 //
-//   sandbox_init REPORT_FD CPU_MS WALL_MS MEMORY OUTPUT PROCESSES FILES STDIN STDOUT STDERR
+//   sandbox_init REPORT_FD CPU_MS WALL_MS [r]MEMORY OUTPUT PROCESSES FILES STDIN STDOUT STDERR
 //                [COLLECT_NAME COLLECT_FD | <INPUT_NAME INPUT_FD | &N FD]...
 //                (-- PROGRAM | --exec-fd PROGRAM_FD ARGV0) [ARG]...
 //   sandbox_init --serve SOCKET_FD
@@ -79,6 +79,7 @@ struct limits {
   int report_fd;
   long cpu_ms, wall_ms;
   long long memory, output;
+  bool resident_only = false;
   long processes, files;
   const char* stdin_path;
   const char* stdout_path;
@@ -128,7 +129,10 @@ limits parse(int argc, char** argv) {
   l.report_fd = fault_fd = static_cast<int>(number(argv[1]));
   l.cpu_ms = static_cast<long>(number(argv[2]));
   l.wall_ms = static_cast<long>(number(argv[3]));
-  l.memory = number(argv[4]);
+  // "r" before the bytes: memory counted as resident alone, without a limit on the
+  // address space, for a run time that reserves far more than it uses (a JVM).
+  l.resident_only = argv[4][0] == 'r';
+  l.memory = number(argv[4] + (l.resident_only ? 1 : 0));
   l.output = number(argv[5]);
   l.processes = static_cast<long>(number(argv[6]));
   l.files = static_cast<long>(number(argv[7]));
@@ -237,13 +241,14 @@ struct filter_program {
 };
 
 // One ABI's rules: the same for both, by each one's numbers.
-void add_rules(filter_program& f, const call_numbers& n, int base) {
+void add_rules(filter_program& f, const call_numbers& n, int base, bool trace_memory) {
   enum { trace = 1, unknown, flags, refuse, kill };
   f.label(base);
   f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
   // The calls of the x32 ABI, numbered from 1 << 30 under x86-64's architecture.
   if (n.arch == AUDIT_ARCH_X86_64) f.jump_if(BPF_JGE, 0x40000000, base + kill);
-  for (unsigned call : {n.brk, n.mmap, n.mmap2, n.mremap}) f.jump_if(BPF_JEQ, call, base + trace);
+  if (trace_memory)
+    for (unsigned call : {n.brk, n.mmap, n.mmap2, n.mremap}) f.jump_if(BPF_JEQ, call, base + trace);
   for (unsigned call : {n.clone3, n.mq_open, n.add_key, n.request_key, n.keyctl})
     f.jump_if(BPF_JEQ, call, base + unknown);
   for (unsigned call : {n.unshare, n.clone}) f.jump_if(BPF_JEQ, call, base + flags);
@@ -273,16 +278,17 @@ void add_rules(filter_program& f, const call_numbers& n, int base) {
 // sight: it is unknown too, and the C library falls back to clone. Programs
 // of x86-64 and of i386 (a judge's static 32-bit checker) get the same rules,
 // each by its own numbers; the calls of any other ABI, x32's among them, end
-// the run.
-void install_filter() {
+// the run. Where the memory is counted as resident alone, no limit refuses
+// it: the memory calls are not stopped at (a JVM makes thousands).
+void install_filter(bool trace_memory) {
   enum { x86_64_rules = 10, i386_rules = 20 };
   filter_program f;
   f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
   f.jump_if(BPF_JEQ, AUDIT_ARCH_X86_64, x86_64_rules);
   f.jump_if(BPF_JEQ, AUDIT_ARCH_I386, i386_rules);
   f.statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
-  add_rules(f, x86_64_calls, x86_64_rules);
-  add_rules(f, i386_calls, i386_rules);
+  add_rules(f, x86_64_calls, x86_64_rules, trace_memory);
+  add_rules(f, i386_calls, i386_rules, trace_memory);
   f.resolve();
   sock_fprog program{static_cast<unsigned short>(f.code.size()), f.code.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("no_new_privs");
@@ -305,7 +311,7 @@ void redirect(int fd, const char* path, int flags) {
   if (fault_fd < 0) die("report");
   rlim_t memory = static_cast<rlim_t>(l.memory), cpu_s = static_cast<rlim_t>((l.cpu_ms + 999) / 1000);
   if (l.memory > 0) {
-    set_limit(RLIMIT_AS, memory, memory);
+    if (!l.resident_only) set_limit(RLIMIT_AS, memory, memory);
     set_limit(RLIMIT_STACK, memory, memory);  // as large as the memory, as contest judges do
   } else {
     rlimit stack;  // no limit on memory: none on the stack either, as far as this process may go
@@ -358,7 +364,7 @@ void redirect(int fd, const char* path, int flags) {
   syscall(SYS_close_range, fault + 1, ~0U, 0U);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) die("ptrace");
   raise(SIGSTOP);  // the tracer sets its options here
-  install_filter();
+  install_filter(!l.resident_only);
   if (l.program_fd >= 0) {
     syscall(SYS_execveat, 3, "", l.program, environ, AT_EMPTY_PATH);
     _exit(127);  // the bytes handed in are no program: the program's own fault
@@ -378,7 +384,22 @@ struct run_state {
   const char* killed = "none";
   std::map<pid_t, unsigned long> brk_asked;  // by process: the break it asked for
   std::set<pid_t> seen;                       // the processes already stopped once
+  std::set<pid_t> threads;                    // those of them that are threads of another: counted in it
+  bool trace_memory = true;                   // whether a refusal of memory is looked for
 };
+
+// Whether pid is a thread of another process (its thread group's leader is another).
+bool is_thread(pid_t pid) {
+  char path[64], line[256];
+  std::snprintf(path, sizeof path, "/proc/%d/status", pid);
+  std::FILE* status = std::fopen(path, "r");
+  if (!status) return false;
+  long tgid = pid;
+  while (std::fgets(line, sizeof line, status))
+    if (std::sscanf(line, "Tgid: %ld", &tgid) == 1) break;
+  std::fclose(status);
+  return tgid != pid;
+}
 
 // The CPU milliseconds of the processes ended and reaped by this one, which is
 // their parent or, as the subreaper, the parent of every orphan of the run. A
@@ -399,6 +420,7 @@ void reaped(run_state& s, pid_t pid, int status, const rusage& ru) {
   }
   s.brk_asked.erase(pid);
   s.seen.erase(pid);
+  s.threads.erase(pid);
 }
 
 // At a seccomp stop the call has not run yet: note what it asks for and stop
@@ -463,8 +485,12 @@ void stopped(run_state& s, pid_t pid, int status) {
     // clock ends the run.
     return;
   }
-  if (s.seen.insert(pid).second && sig == SIGSTOP) sig = 0;  // a new process's first stop
-  if (sig == SIGSEGV && below_the_stack(pid, reinterpret_cast<uintptr_t>(info.si_addr))) s.refused = true;
+  if (s.seen.insert(pid).second && sig == SIGSTOP) {  // a new process's first stop
+    sig = 0;
+    if (is_thread(pid)) s.threads.insert(pid);
+  }
+  if (sig == SIGSEGV && s.trace_memory && below_the_stack(pid, reinterpret_cast<uintptr_t>(info.si_addr)))
+    s.refused = true;
   ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<long>(sig)));
 }
 
@@ -550,6 +576,7 @@ int run(limits l) {
   long processes_before = processes_of_user();
 
   run_state s;
+  s.trace_memory = !l.resident_only;
   long start = now_ms();
   s.main_pid = fork();
   if (s.main_pid < 0) die("fork");
@@ -585,6 +612,7 @@ int run(limits l) {
     tick_due = 0;
     long cpu = reaped_cpu_ms(), rss = 0;
     for (pid_t p : s.seen) {
+      if (s.threads.count(p)) continue;  // a thread's figures are its process's, counted once
       long c, r;
       usage_of(p, c, r);
       cpu += c;

@@ -13,7 +13,7 @@ import stat
 import time
 from dataclasses import dataclass, field, replace
 
-from .languages import COMPILE_FLAGS, COMPILE_LIMITS, LANGUAGES, language_of
+from .languages import LANGUAGES, compile_limits, language_of, version_of
 from .sandbox import Run
 from .schedule import Schedule
 from .scoring import test_points
@@ -53,6 +53,7 @@ class _Cell:
     problem: object
     d: str
     compile_key: str = None
+    language: str = None      # of the source compiled; None for a program handed in
     program: str = None       # the program's digest, once known
     program_path: str = None
     run_key: str = None
@@ -95,12 +96,7 @@ class Grading:
     # Keys.
 
     def _digests(self):
-        self.compilers = {}
-        for language, row in LANGUAGES.items():
-            compiler, *flags = row["compiler"]
-            built = file_digest(compiler) if os.access(compiler, os.R_OK) else "absent"
-            self.compilers[language] = digest(os.path.realpath(compiler), built, *flags, *COMPILE_FLAGS,
-                                            COMPILE_LIMITS, self.sandbox.confined)
+        self.compilers = _Tools(self.limits, self.sandbox.confined)
         self.inputs, self.references, self.check_keys = {}, {}, {}
         self.checkers, self.run_rules, self.judges = {}, {}, {}
         for p in self.contest.problems:
@@ -125,13 +121,13 @@ class Grading:
         before any run, and kept in the store; None where it has none."""
         if not problem.judge.sources:
             return None
-        key = digest("checker", COMPILE_RULES, self.compilers["c++"], self.compilers["c"],
+        key = digest("checker", COMPILE_RULES, self.compilers["c++", problem.kind], self.compilers["c", problem.kind],
                      *[part for name, path in problem.judge.sources for part in (name, _bytes_of(path))])
         row = self.store.compile(key)
         if row is not None and row[0] == OK and os.path.isfile(self.store.program_path(row[3])):
             program = self.store.program_path(row[3])
         else:
-            program, why = compile_judge(self.sandbox, problem.judge.sources, self.store.programs, 0)
+            program, why = compile_judge(self.sandbox, problem.judge.sources, problem.kind, self.store.programs, 0)
             if program is None:
                 folder = os.path.dirname(problem.judge.sources[0][1])
                 raise GradingError(f"the {problem.judge.called} of problem "
@@ -143,7 +139,8 @@ class Grading:
     def _compile_key(self, source, problem):
         language = language_of(source)
         graders = problem.graders_for(language)
-        return digest("compile", COMPILE_RULES, language, self.compilers[language], os.path.basename(source),
+        return digest("compile", COMPILE_RULES, language, self.compilers[language, problem.kind],
+                      os.path.basename(source),
                       _bytes_of(source), *(("no grader",) if graders is None else
                                            [part for name, path in sorted(graders[0].items())
                                             for part in (name, _bytes_of(path))] + graders[1]))
@@ -152,6 +149,7 @@ class Grading:
         p = cell.problem
         # Where the judge's program talks to the entry, the run is both programs'.
         return digest(self.run_rules[p.name], p.input, p.output, cell.program, self.inputs[p.name, cell.d],
+                      self.compilers[cell.language, p.kind] if cell.language else "as handed in",
                       *((self.judges[p.name], self.references[p.name, cell.d]) if p.talks else ()))
 
     def _row(self, kind, *key):
@@ -210,7 +208,7 @@ class Grading:
                 else:
                     key = self.compile_keys[(c.name, p.name)] = self._compile_key(entry.path, p)
                     for cell in cells:
-                        cell.compile_key = key
+                        cell.compile_key, cell.language = key, language_of(entry.path)
                     by_entry[(c.name, p.name)] = (key, entry.path, p, cells)
         self._hand_in(handed)
         for key, path, p, cells in by_entry.values():
@@ -257,9 +255,9 @@ class Grading:
             self._compiled(cells, row[0], row[3])
             return
         for cell in cells:
-            self.schedule.wait("compile", key, cell, (compile_source, (self.sandbox, path,
-                                                               problem.graders_for(language_of(path)),
-                                                               self.store.programs)))
+            self.schedule.wait("compile", key, cell, (compile_source, (self.sandbox, path, problem.kind,
+                                                                       problem.graders_for(language_of(path)),
+                                                                       self.store.programs)))
 
     def _compiled(self, cells, verdict, program):
         for cell in cells:
@@ -276,7 +274,7 @@ class Grading:
                 row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key, row)):
             p = cell.problem
             self.schedule.wait("run", cell.run_key, cell, (run_and_check, (
-                self.sandbox, self.kit_bin, p, cell.d, cell.name, cell.program_path, self.limits_of(p),
+                self.sandbox, self.kit_bin, p, cell.d, cell.name, cell.program_path, cell.language, self.limits_of(p),
                 self.checker_seconds, self.checkers.get(p.name))))
             return
         cell.answer, cell.state = row[5], row[6]
@@ -428,6 +426,23 @@ class Grading:
                         with open(path, "rb") as f:
                             blobs.append(Packed.of(f.read()))
         return rows, blobs
+
+
+class _Tools(dict):
+    """What decides a build and a run, by (language, judge): the tools' bytes
+    and versions and the judge's commands; each found when first asked for
+    (a JVM's version takes a while to say)."""
+
+    def __init__(self, limits, confined):
+        super().__init__()
+        self.limits, self.confined = limits, confined
+
+    def __missing__(self, key):
+        language, kind = key
+        row = LANGUAGES[language]
+        self[key] = digest(*version_of(language, kind), row.build(kind, ["source"], compile_limits(language), "Main"),
+                           row.run(kind, "program", self.limits), compile_limits(language), self.confined)
+        return self[key]
 
 
 def _faulted(kind, why, slot):

@@ -62,6 +62,7 @@ class Limits:
     output: int = 64         # MB, each file the run writes and each file copied out
     processes: int = 1       # the program itself, and what it may start
     files: int = 64          # open at once
+    resident_only: bool = False  # memory counted as resident alone, the address space not limited
 
     @property
     def wall(self):
@@ -122,9 +123,12 @@ def _root_view():
             args += ["--symlink", os.readlink(path), path]
         elif os.path.isdir(path):
             args += ["--ro-bind", path, path]
-    # /etc/alternatives: where Debian's commands of several makers lead (awk, java), a checker's script among them.
-    args += ["--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache",
-             "--ro-bind-try", "/etc/alternatives", "/etc/alternatives", "--proc", "/proc",
+    # /etc/alternatives: where Debian's commands of several makers lead (awk, java), a checker's script among
+    # them; /etc/java-*: the JDK's own configuration, which it reads at every start.
+    args += ["--ro-bind-try", "/etc/ld.so.cache", "/etc/ld.so.cache"]
+    for etc in ["alternatives"] + sorted(n for n in _listing("/etc") if n.startswith("java-")):
+        args += ["--ro-bind-try", "/etc/" + etc, "/etc/" + etc]
+    args += ["--proc", "/proc",
              "--perms", "0755", "--dir", "/dev"]
     for device in ("null", "zero", "urandom"):
         args += ["--dev-bind", "/dev/" + device, "/dev/" + device]
@@ -132,6 +136,13 @@ def _root_view():
                          ("stderr", "/proc/self/fd/2")):
         args += ["--symlink", target, "/dev/" + name]
     return args
+
+
+def _listing(folder):
+    try:
+        return os.listdir(folder)
+    except OSError:
+        return []
 
 
 def _rounded_up(size):
@@ -337,7 +348,8 @@ class Sandbox:
                 collect_fds[name] = fd
 
             init_args = [str(int(limits.time * 1000)), str(int(limits.wall * 1000)),
-                         str(limits.memory * 1024 * 1024), str(limits.output * 1024 * 1024),
+                         ("r" if limits.resident_only else "") + str(limits.memory * 1024 * 1024),
+                         str(limits.output * 1024 * 1024),
                          str(limits.processes if self.confined else 0), str(limits.files),
                          "/dev/null" if stdin is None else stdin,
                          "/dev/null" if stdout is None else stdout,

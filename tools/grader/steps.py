@@ -13,7 +13,7 @@ import shutil
 import tempfile
 
 from .kinds.common import CheckContext
-from .languages import COMPILE_FLAGS, COMPILE_LIMITS, compiler_of, language_of
+from .languages import LANGUAGES, compile_limits, java_main, java_public, language_of, runnable
 from .store import Packed, file_digest
 from .verdicts import COMPILE_ERROR, JUDGE_ERROR, OK, CheckerFailed
 
@@ -21,15 +21,16 @@ CHECKER_SECONDS = 60
 COMPILER_MESSAGES = "compilator.txt"
 
 
-def _build(sandbox, files, sources, language, programs, slot):
-    """The sources among files ({name: host path}, all copied in) compiled in the
-    sandbox into one program, kept in the folder programs under its digest:
-    (the compiler's Run, its messages, the program's digest or None)."""
-    compiler, *flags = compiler_of(language)
-    args = flags + COMPILE_FLAGS + ["-x", language] + sources + ["-x", "none", "-lm"]
+def _build(sandbox, files, sources, language, judge, programs, slot, main=None):
+    """The sources among files ({name: host path}, all copied in) built in the
+    sandbox into one program, as the judge whose problem it is builds them,
+    kept in the folder programs under its digest: (the compiler's Run, its
+    messages, the program's digest or None)."""
+    limits = compile_limits(language)
+    compiler, args = LANGUAGES[language].build(judge, sources, limits, main)
     with tempfile.TemporaryDirectory(prefix="evalueaza-compile-") as scratch:
         program, messages = os.path.join(scratch, "program"), os.path.join(scratch, COMPILER_MESSAGES)
-        run = sandbox.run(compiler, files, {"program": program, COMPILER_MESSAGES: messages}, COMPILE_LIMITS, slot,
+        run = sandbox.run(compiler, files, {"program": program, COMPILER_MESSAGES: messages}, limits, slot,
                           args=args, stderr=COMPILER_MESSAGES)
         with open(messages, "rb") as f:
             said = f.read()
@@ -47,7 +48,7 @@ def _compile_fault(why):
     return {"verdict": JUDGE_ERROR, "detail": why, "messages": None, "program": None}
 
 
-def compile_source(sandbox, source, graders, programs, slot):
+def compile_source(sandbox, source, judge, graders, programs, slot):
     """A contestant's source compiled into the folder programs, as a file named
     by its digest, after the problem's graders ((files, sources before it), or
     None where the problem has none for its language): {verdict, detail,
@@ -55,17 +56,20 @@ def compile_source(sandbox, source, graders, programs, slot):
     the contestant's own name, which its messages then name; its language is
     said, whatever the name's case."""
     language = language_of(source)
-    compiler = compiler_of(language)[0]
+    compiler = LANGUAGES[language].interpreter(judge)
     if not os.access(compiler, os.X_OK):
         return _compile_fault(f"the compiler {compiler} cannot be run")
     if graders is None:
         return _compile_fault(f"the problem has a grader for other languages, none for {language}")
     files, first = graders
-    name = os.path.basename(source)
+    name, main = os.path.basename(source), None
+    if language == "java":  # javac takes a public class only from a file of its name
+        main = java_main(source)
+        name = (java_public(source) or os.path.splitext(name)[0]) + ".java"
     if name in files:
         return {"verdict": COMPILE_ERROR, "detail": f"{name} is the name of the problem's own grader",
                 "messages": Packed.of(b""), "program": None}
-    run, said, sha = _build(sandbox, {**files, name: source}, first + [name], language, programs, slot)
+    run, said, sha = _build(sandbox, {**files, name: source}, first + [name], language, judge, programs, slot, main)
     if run.verdict == JUDGE_ERROR:
         return _compile_fault(run.detail)
     if sha is None:
@@ -74,16 +78,16 @@ def compile_source(sandbox, source, graders, programs, slot):
     return {"verdict": OK, "detail": "", "messages": Packed.of(said), "program": sha}
 
 
-def compile_judge(sandbox, files, programs, slot):
+def compile_judge(sandbox, files, judge, programs, slot):
     """The C or C++ sources among a problem's own files ((name, path), ...:
     headers beside them) built into one program in programs, named by its
     digest: (its path, None), or (None, why it did not build)."""
     files = dict(files)
-    sources = [n for n in files if language_of(n)]
+    sources = [n for n in files if language_of(n) in ("c", "c++")]
     if not sources:
         return None, "no C or C++ source"
     language = "c" if all(language_of(n) == "c" for n in sources) else "c++"
-    run, said, sha = _build(sandbox, files, sources, language, programs, slot)
+    run, said, sha = _build(sandbox, files, sources, language, judge, programs, slot)
     if sha is None:
         lines = said.decode("utf-8", "replace").strip().splitlines()
         errors = [line for line in lines if "error" in line] or lines
@@ -114,14 +118,16 @@ def _checked(context, problem, d, answer_path):
         return None, str(fault), None
 
 
-def run_and_check(sandbox, kit_bin, problem, d, name, program, limits, checker_seconds, checker, slot):
+def run_and_check(sandbox, kit_bin, problem, d, name, program, language, limits, checker_seconds, checker, slot):
     """One run, and the check of its answer when it ended well:
     {run, state, answer (Packed or None), check ((value, message, accepted) or None), slot}.
-    A problem on standard streams reads its input as "input" and writes "output"."""
+    A problem on standard streams reads its input as "input" and writes "output".
+    language: the program's, or None for a program handed in, run as it is."""
+    entry = runnable(language, problem.kind, program, limits)
     if problem.talks:
         # The judge's program talks to it: the judge runs both, and keeps what it said.
         context = CheckContext(sandbox, slot, kit_bin, checker_seconds, checker, name)
-        run, said, check = problem.judge.talk(context, problem, d, program, limits)
+        run, said, check = problem.judge.talk(context, problem, d, entry)
         answer = Packed.of(said, _sent) if said is not None else None
         if answer is not None:
             _sent.add(answer.sha)
@@ -134,8 +140,9 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, limits, checker_s
             streams["stdin"] = "input"
         if not problem.output:
             streams["stdout"] = "output"
-        run = sandbox.run(program, {problem.input or "input": problem.test_input(d)},
-                          {problem.output or "output": answer}, limits, slot, **streams)
+        run = sandbox.run(entry["program"], {**entry["inputs"], problem.input or "input": problem.test_input(d)},
+                          {problem.output or "output": answer}, entry["limits"], slot, args=entry["args"],
+                          **streams)
         state = run.collected.get(problem.output or "output", "absent")
         outcome = {"run": run, "state": state, "answer": None, "check": None, "slot": slot}
         if run.verdict == JUDGE_ERROR:

@@ -160,7 +160,7 @@ def _graders(folder):
                     if n.endswith(".h") and os.path.isfile(os.path.join(sol, n)))
     found = []
     for language, row in languages.LANGUAGES.items():
-        name = "grader" + row["suffixes"][0]
+        name = "grader" + row.suffixes[0]
         if os.path.isfile(os.path.join(sol, name)):
             found.append((language, headers + ((name, os.path.join(sol, name)),), (name,)))
     return tuple(found)
@@ -207,8 +207,8 @@ def _communication(conf, folder, path, warn):
     sol = os.path.join(folder, "sol")
     found = sorted(os.listdir(sol)) if os.path.isdir(sol) else []
     headers = tuple((n, os.path.join(sol, n)) for n in found if n.endswith(".h"))
-    stubs = {language: "stub" + row["suffixes"][0] for language, row in languages.LANGUAGES.items()
-             if "stub" + row["suffixes"][0] in found}
+    stubs = {language: "stub" + row.suffixes[0] for language, row in languages.LANGUAGES.items()
+             if "stub" + row.suffixes[0] in found}
     # With a stub, it is compiled before the entry; without, the entry alone, the headers beside it.
     compiled = tuple((language, headers + (((stubs[language], os.path.join(sol, stubs[language])),)
                                            if stubs else ()), (stubs[language],) if stubs else ())
@@ -398,7 +398,7 @@ class Manager:
         value, message = outcome_of(said["outcome"].encode(), said["message"].encode(), "manager")
         return value, message, value == 1.0
 
-    def talk(self, context, problem, d, program, limits):
+    def talk(self, context, problem, d, entry):
         """The manager and the contestant's processes at once, as CMS's
         Communication runs them: the manager as manager to_0 from_0 [to_1
         from_1 ...] with the test as its standard input; each process on its
@@ -409,6 +409,7 @@ class Manager:
         judge's fault; a process that failed, or all of them past the time
         limit together, gets 0; else the manager's outcome."""
         users, streams, args = [], {}, []
+        limits = entry["limits"]
         for i in range(self.processes):
             to_manager, from_manager = runs.pipe(context.sandbox, context.slot), runs.pipe(context.sandbox, context.slot)
             mine = {FIRST_PIPE + 2 * i: to_manager[0], FIRST_PIPE + 2 * i + 1: from_manager[1]}
@@ -419,8 +420,8 @@ class Manager:
                     f"/dev/fd/{FIRST_PIPE}", f"/dev/fd/{FIRST_PIPE + 1}"]
             else:
                 theirs, their_args = {0: from_manager[0], 1: to_manager[1]}, []
-            users.append(dict(program=program, inputs={}, collect={}, limits=limits, streams=theirs,
-                              args=their_args + ([str(i)] if self.processes > 1 else [])))
+            users.append(dict(entry, collect={}, streams=theirs,
+                              args=entry["args"] + their_args + ([str(i)] if self.processes > 1 else [])))
         seconds = max(self.processes * (limits.time + 1.0), context.seconds)
         manager_limits = replace(limits_for_checker(seconds), wall_factor=(limits.wall + 1.0) / seconds)
         with tempfile.TemporaryDirectory(prefix="evalueaza-manager-") as scratch:

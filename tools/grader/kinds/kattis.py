@@ -205,7 +205,7 @@ class Validator:
                 raise CheckerFailed("the validator's score.txt holds no finite number")
         return score, message, code == 42
 
-    def talk(self, context, problem, d, program, limits):
+    def talk(self, context, problem, d, entry):
         """The program and the validator at once, each the other's standard
         input: (the program's Run, what the validator said as kept bytes or
         None, the check or None), decided as problemtools decides: a validator
@@ -214,6 +214,7 @@ class Validator:
         program did then; otherwise the program's time limit, then its crash
         (even after an accepting validator), then the validator's verdict."""
         flags = self.flags.split() + dict(self.test_flags).get(d, "").split()
+        limits = entry["limits"]
         to_program, from_program = runs.pipe(context.sandbox, context.slot), runs.pipe(context.sandbox, context.slot)
         # What a validator writes after the program has gone finds a reader (no SIGPIPE for it), and
         # what the program writes finds one until a validator that did not accept has ended: as the
@@ -226,8 +227,7 @@ class Validator:
             wanted = {name: os.path.join(scratch, name) for name in ("judgemessage.txt", "score.txt")}
             try:
                 wait_program, wait_validator = runs.start_all(context.sandbox, context.slot, [
-                    dict(program=program, inputs={}, collect={}, limits=limits,
-                         streams={0: to_program[0], 1: from_program[1]}),
+                    dict(entry, collect={}, streams={0: to_program[0], 1: from_program[1]}),
                     dict(program=context.program, inputs={"input": problem.test_input(d),
                                                           "answer": problem.reference(d)},
                          collect=wanted, limits=validator_limits, args=["input", "answer", "./"] + flags,
