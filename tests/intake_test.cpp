@@ -112,8 +112,13 @@ const folder_case folders[] = {
     {"TwoCandidates", {{"medii.c", right_c}, {"medii.cpp", right_c}},
      "left out: concurenti/x/medii.c and concurenti/x/medii.cpp: two files for medii: neither is graded", 0,
      "two files handed in (medii.c, medii.cpp)"},
-    {"AnUnknownFile", {{"medii.py", "print('NU')\n"}}, "left out: concurenti/x/medii.py: a file of no known kind", 0,
+    {"AnUnknownFile", {{"medii.rb", "puts 'NU'\n"}}, "left out: concurenti/x/medii.rb: a file of no known kind", 0,
      "not handed in"},
+    {"APythonSource", {{"Medii.py", "open('medii.out', 'w').write('NU\\r\\n')\n"}}, "", 5, "*** OK ***"},
+    // Its public class, not its file's name, names a Java program.
+    {"AJavaSource", {{"medii.java", "public class Solutie { public static void main(String[] a) throws Exception {\n"
+                                    "  java.nio.file.Files.writeString(java.nio.file.Path.of(\"medii.out\"), \"NU\\r\\n\"); } }\n"}},
+     "", 5, "*** OK ***"},
     {"NoExecuteBit", {{"medii", "!" + script}},
      "left out: concurenti/x/medii: a program without its execute bit (chmod +x)", 0, "not handed in"},
     {"AnEmptyFolder", {}, "left out: concurenti/x: an empty folder", 0, "not handed in"},

@@ -121,7 +121,8 @@ class Grading:
         before any run, and kept in the store; None where it has none."""
         if not problem.judge.sources:
             return None
-        key = digest("checker", COMPILE_RULES, self.compilers["c++", problem.kind], self.compilers["c", problem.kind],
+        key = digest("checker", COMPILE_RULES, *(self.compilers[language, problem.kind]
+                                                 for language in ("c++", "c", "python3")),
                      *[part for name, path in problem.judge.sources for part in (name, _bytes_of(path))])
         row = self.store.compile(key)
         if row is not None and row[0] == OK and os.path.isfile(self.store.program_path(row[3])):

@@ -11,11 +11,12 @@ problem's judge (kinds/) then checks it.
 import os
 import shutil
 import tempfile
+from dataclasses import replace
 
 from .kinds.common import CheckContext
 from .languages import LANGUAGES, compile_limits, java_main, java_public, language_of, runnable
 from .store import Packed, file_digest
-from .verdicts import COMPILE_ERROR, JUDGE_ERROR, OK, CheckerFailed
+from .verdicts import COMPILE_ERROR, CRASHED, JUDGE_ERROR, MEMORY_LIMIT, OK, CheckerFailed
 
 CHECKER_SECONDS = 60
 COMPILER_MESSAGES = "compilator.txt"
@@ -84,8 +85,11 @@ def compile_judge(sandbox, files, judge, programs, slot):
     digest: (its path, None), or (None, why it did not build)."""
     files = dict(files)
     sources = [n for n in files if language_of(n) in ("c", "c++")]
+    scripts = [n for n in files if language_of(n) == "python3"]
+    if not sources and len(scripts) == 1:
+        return _judge_script(sandbox, files, scripts[0], judge, programs, slot)
     if not sources:
-        return None, "no C or C++ source"
+        return None, "no C or C++ source, nor one Python 3 source"
     language = "c" if all(language_of(n) == "c" for n in sources) else "c++"
     run, said, sha = _build(sandbox, files, sources, language, judge, programs, slot)
     if sha is None:
@@ -93,6 +97,27 @@ def compile_judge(sandbox, files, judge, programs, slot):
         errors = [line for line in lines if "error" in line] or lines
         return None, (errors[0] if errors else run.describe())
     return os.path.join(programs, sha), None
+
+
+def _judge_script(sandbox, files, script, judge, programs, slot):
+    """A problem's program in Python 3, checked as a contestant's source is,
+    kept as a script that names its interpreter: (its path, None), or (None,
+    why not)."""
+    run, said, sha = _build(sandbox, files, [script], "python3", judge, programs, slot)
+    if sha is None:
+        lines = said.decode("utf-8", "replace").strip().splitlines()
+        return None, (lines[-1] if lines else run.describe())
+    with open(os.path.join(programs, sha), "rb") as f:
+        source = f.read()
+    interpreter = LANGUAGES["python3"].interpreter(judge)
+    script_bytes = f"#!{interpreter} -B\n".encode() + source
+    path = os.path.join(programs, Packed.of(script_bytes).sha)
+    part = path + f".{slot}.part"
+    with open(part, "wb") as f:
+        f.write(script_bytes)
+    os.chmod(part, 0o755)
+    os.replace(part, path)
+    return path, None
 
 
 # The answers this worker has handed to the grader's main process: most
@@ -140,9 +165,14 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, language, limits,
             streams["stdin"] = "input"
         if not problem.output:
             streams["stdout"] = "output"
+        said = os.path.join(scratch, "said")
+        if language in SAYS_WHY and problem.output != ERRORS:
+            streams["stderr"] = ERRORS
         run = sandbox.run(entry["program"], {**entry["inputs"], problem.input or "input": problem.test_input(d)},
-                          {problem.output or "output": answer}, entry["limits"], slot, args=entry["args"],
-                          **streams)
+                          {problem.output or "output": answer, **({ERRORS: said} if "stderr" in streams else {})},
+                          entry["limits"], slot, args=entry["args"], **streams)
+        if "stderr" in streams:
+            run = _why_it_ended(run, said)
         state = run.collected.get(problem.output or "output", "absent")
         outcome = {"run": run, "state": state, "answer": None, "check": None, "slot": slot}
         if run.verdict == JUDGE_ERROR:
@@ -152,6 +182,29 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, language, limits,
             context = CheckContext(sandbox, slot, kit_bin, checker_seconds, checker, name)
             outcome["check"] = _checked(context, problem, d, answer if state == "present" else None)
         return outcome
+
+
+# The languages whose run time says on standard error why a program ended (a
+# traceback, a stack trace), and the file that keeps it in the run's folder.
+SAYS_WHY, ERRORS = ("python3", "java"), ".errors"
+# What of it the verdict shows.
+WHY_LENGTH = 160
+
+
+def _why_it_ended(run, said):
+    """A program that crashed, with the last line its run time said (the
+    exception), cut short; a JVM out of heap is out of memory."""
+    if run.verdict != CRASHED or run.collected.get(ERRORS) != "present":
+        return run
+    with open(said, "rb") as f:
+        f.seek(max(0, os.fstat(f.fileno()).st_size - 4096))
+        lines = [line for line in f.read().decode("utf-8", "replace").splitlines() if line.strip()]
+    if not lines:
+        return run
+    if any("java.lang.OutOfMemoryError" in line for line in lines):
+        return replace(run, verdict=MEMORY_LIMIT, detail="java.lang.OutOfMemoryError")
+    last = "".join(c if c.isprintable() else "?" for c in lines[-1].strip())
+    return replace(run, detail=f"{run.detail}: {last[:WHY_LENGTH]}")
 
 
 def check_stored(sandbox, kit_bin, problem, d, name, answer, checker_seconds, checker, slot):

@@ -21,6 +21,7 @@ import json
 import math
 import os
 import re
+import signal
 import tempfile
 from dataclasses import dataclass, replace
 
@@ -252,7 +253,10 @@ class Validator:
         said = {"exit": validator.exit_code, "message": files.get("judgemessage.txt", b"").decode("utf-8", "replace"),
                 "score": files.get("score.txt", b"").decode("ascii", "replace") if "score.txt" in files else None}
         kept_bytes = json.dumps(said, indent=1).encode() + b"\n"
-        first = ran.ended is None or (validator.ended is not None and validator.ended < ran.ended)
+        # Which ended first, by the clocks of their tracers; a program that died writing to a closed
+        # pipe ended after the validator, whatever they say (the pipe's reader is the validator).
+        first = ran.ended is None or (validator.ended is not None and validator.ended < ran.ended) or \
+            ran.detail == f"signal {signal.SIGPIPE}"
         if validator.exit_code == 43 and first:
             ran = replace(ran, verdict=OK, detail="")
         elif ran.verdict != OK:
