@@ -63,7 +63,7 @@ def shown(store, name, problem, test, row):
                         (f"the reference ({test}.OK)", store.blob(reference_sha))):
         if title.startswith("the reference") and answer is not None:
             name_, state, bytes_ = answer
-            text += f"== the answer ({name_}, {state}".encode() + (
+            text += f"== the answer ({name_ or 'its standard output'}, {state}".encode() + (
                 f", {len(bytes_)} bytes)\n".encode() + bytes_ if bytes_ is not None else b")\n")
             if bytes_ and not bytes_.endswith(b"\n"):
                 text += b"\n"

@@ -203,7 +203,9 @@ def _why_it_ended(run, said):
         return run
     if any("java.lang.OutOfMemoryError" in line for line in lines):
         return replace(run, verdict=MEMORY_LIMIT, detail="java.lang.OutOfMemoryError")
-    last = "".join(c if c.isprintable() else "?" for c in lines[-1].strip())
+    # A JVM's stack trace starts with its exception; Python's traceback ends with it.
+    said = next((line for line in lines if line.startswith("Exception in thread")), lines[-1])
+    last = "".join(c if c.isprintable() else "?" for c in said.strip())
     return replace(run, detail=f"{run.detail}: {last[:WHY_LENGTH]}")
 
 
