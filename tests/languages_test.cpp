@@ -165,4 +165,35 @@ TEST(Languages, HostilePythonAndJavaGetNothingAndTheNextRunIsUnaffected) {
     EXPECT_NE(entry.path().filename(), "__pycache__") << entry.path();
 }
 
+TEST(Verify, APackagesSubmissionsAgainstTheirFoldersVerdicts) {
+  judged_contest c;
+  two_problems(c);
+  auto package = [&](const std::string& extra) {
+    c.files("suma", {{"submissions/accepted/a.py", "a, b = map(int, input().split())\nprint(a + b)\n"},
+                     {"submissions/accepted/B.java", java("System.out.println(in.nextLong() + in.nextLong());")},
+                     {"submissions/wrong_answer/w.c", "#include <stdio.h>\nint main(void) { puts(\"0\"); }\n"},
+                     {"submissions/time_limit_exceeded/t.py", "while True:\n    pass\n"},
+                     {"submissions/run_time_error/r.java", java("throw new RuntimeException();")}});
+    if (!extra.empty()) c.files("suma", {{"submissions/wrong_answer/right.py", extra}});
+  };
+  package("");
+  auto r = test::run_evalueaza(c.dir, {"verify", "probleme/suma"});
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  for (auto said : {"accepted/a.py: accepted, as its folder says", "accepted/B.java: accepted, as its folder says",
+                    "wrong_answer/w.c: wrong answer on test sample/1, as its folder says",
+                    "time_limit_exceeded/t.py: time limit exceeded on test sample/1, as its folder says",
+                    "run_time_error/r.java: run-time error on test sample/1, as its folder says",
+                    "5 of 5 submissions got the verdict their folder names"})
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+
+  // One that does not get its folder's verdict: named, and the status says so.
+  package("a, b = map(int, input().split())\nprint(a + b)\n");
+  r = test::run_evalueaza(c.dir, {"verify", "probleme/suma"});
+  EXPECT_EQ(r.status, 1) << r.err << r.out;
+  EXPECT_NE(r.out.find("wrong_answer/right.py: accepted, where its folder says wrong answer"), std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("5 of 6 submissions"), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(c.dir.file("probleme/suma/rezultate")));
+}
+
 }  // namespace

@@ -20,6 +20,12 @@
       The test's input, what the contestant's program answered, the reference,
       the verdict and the measurements, as the last complete grading left them.
 
+  evalueaza verify PACKAGE [--time S] [--memory MB] [-j N] [--no-sandbox]
+      A Kattis package's own submissions (submissions/accepted/,
+      wrong_answer/, time_limit_exceeded/, run_time_error/) graded as
+      contestants, each against the verdict its folder names: status 0 only
+      when every one gets it.
+
   evalueaza export --format cms|kattis CONTEST OUT [--time S] [--memory MB]
                    [--output MB]
       Each problem of CONTEST as a CMS task or a Kattis problem package in
@@ -37,7 +43,7 @@ import stat
 import sys
 import tempfile
 
-from . import export, grading, layout, page, report, show, steps
+from . import export, grading, layout, page, report, show, steps, verify
 from .kinds import kit
 from .sandbox import Limits, Sandbox, SandboxUnavailable, stop_servers
 from .slots import STOP_SIGNALS, Slots, WorkerDied
@@ -120,7 +126,8 @@ def _write_reports(args, contest, contestants, rows, grade_state, store):
     store.set_report_folders(names)
 
 
-def grade(args, kit_bin):
+def grade(args, kit_bin, graded=None):
+    """The grading: its exit status; graded, a list, gets (the contest, the ranked rows)."""
     stopping = _Stopping()
     contest = layout.contest(args.tests, warn)
     if args.pass_fail == "verdict":
@@ -173,7 +180,10 @@ def grade(args, kit_bin):
         store.set_standing(*state.standing())
         store.again_done()
         _write_reports(args, contest, contestants, rows, state, store)
-        report.print_table(contest, rows, args.verdicts)
+        if graded is None:
+            report.print_table(contest, rows, args.verdicts)
+        else:
+            graded.append((contest, rows))
         not_graded = [r for r in state.results.values() if not r.graded]
         if not_graded:
             warn(f"{len(not_graded)} tests not graded, by a fault of the grader's own ("
@@ -274,6 +284,19 @@ def main():
     w.add_argument("problem", help="the problem (may be left out when there is one)")
     w.add_argument("test", nargs="?")
     w.add_argument("--results", default="rezultate", help="the results folder of the grading (default rezultate)")
+    v = sub.add_parser("verify", help="a Kattis package's own submissions against the verdicts their folders name")
+    v.add_argument("package")
+    v.add_argument("--time", type=within(float, 0, 3600, "seconds"), default=1.0,
+                   help="CPU seconds per run where the package has no .timelimit (default 1)")
+    v.add_argument("--memory", type=within(int, 0, 1 << 20, "megabytes", low_allowed=True), default=256,
+                   help="megabytes per run where the package says none (default 256)")
+    v.add_argument("--output", type=within(int, 0, 4096, "megabytes"), default=64, help=argparse.SUPPRESS)
+    v.add_argument("--processes", type=within(int, 0, 4096, "processes"), default=1, help=argparse.SUPPRESS)
+    v.add_argument("-j", "--jobs", type=within(int, 0, 1024, "slots"), default=os.cpu_count() or 1,
+                   help="runs at once (default: the number of processors)")
+    v.add_argument("--no-sandbox", action="store_true", help="run the submissions without bubblewrap")
+    v.add_argument("--checker-time", type=within(float, 0, 3600, "seconds"), default=steps.CHECKER_SECONDS,
+                   help=argparse.SUPPRESS)
     e = sub.add_parser("export", help="each problem as a task of CMS or a Kattis problem package")
     e.add_argument("--format", required=True, choices=export.FORMATS)
     e.add_argument("tests")
@@ -296,6 +319,8 @@ def main():
             export.export(kit_bin, layout.contest(args.tests, warn), args.format, args.out, limits, warn, print)
         elif args.job == "show":
             sys.exit(show_test(args))
+        elif args.job == "verify":
+            sys.exit(verify.verify(args, kit_bin, grade, print))
         else:
             sys.exit(grade(args, kit_bin))
     except (layout.LayoutError, GradingError, SandboxUnavailable, export.ExportError,

@@ -195,10 +195,8 @@ class KattisGrader(ScoreType):
     all_or_nothing: bool = False
 
     def verdict(self, results, labels):
-        """A pass-fail package's verdict as the judge gives it: the first test,
-        samples included, that is not accepted decides."""
-        if self.scoring:
-            return None
+        """The verdict as the judge gives it: the first test, samples included,
+        that is not accepted decides."""
         for d in tests_of(self.root):
             r = results[d]
             if not r.graded:
