@@ -9,8 +9,10 @@ the kit's three averages solvers, a few that answer "NU", and SPINNERS
 sandbox's extra cost per run (median of runs of medii in the sandbox against
 the same runs started directly), a run of two programs that talk (a question
 and its answer through the grader's pipes, each in a sandbox of its own)
-against a single run of one of them, and the whole grading's wall time one
-run at a time and with -j the number of processors.
+against a single run of one of them, a trivial Python 3 and Java program in
+the sandbox against the same started bare (the sandbox's share of an
+interpreter's or a JVM's start), and the whole grading's wall time one run at
+a time and with -j the number of processors.
 """
 
 import os
@@ -24,6 +26,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tools"))
 
+from grader import languages  # noqa: E402
 from grader import runs as talking  # noqa: E402
 from grader.sandbox import Limits, Sandbox  # noqa: E402
 
@@ -113,6 +116,39 @@ def pair_cost(root, kit_bin, runs=60):
     return statistics.median(alone), statistics.median(pair)
 
 
+def interpreter_cost(root, kit_bin, runs=20):
+    """{language: (median seconds bare, in the sandbox)} of a program that prints one line."""
+    from grader import steps
+    sources = {"python3": ("hello.py", "print('hello')\n"),
+               "java": ("Hello.java", "public class Hello { public static void main(String[] a) { "
+                                      "System.out.println(\"hello\"); } }\n")}
+    sandbox = Sandbox(os.path.join(kit_bin, "sandbox_init"))
+    programs = os.path.join(root, "programs")
+    os.makedirs(programs, exist_ok=True)
+    found = {}
+    for language, (name, text) in sources.items():
+        path = os.path.join(root, name)
+        with open(path, "w") as f:
+            f.write(text)
+        built = steps.compile_source(sandbox, path, "kit", ({}, []), programs, 0)
+        assert built["verdict"] == "ok", built
+        entry = languages.runnable(language, "kit", os.path.join(programs, built["program"]), Limits())
+        bare, confined = [], []
+        for _ in range(runs):
+            with tempfile.TemporaryDirectory() as work:
+                for inside, outside in entry["inputs"].items():
+                    shutil.copyfile(outside, os.path.join(work, inside))
+                start = time.perf_counter()
+                subprocess.run([entry["program"]] + entry["args"], cwd=work, check=True, stdout=subprocess.DEVNULL)
+                bare.append(time.perf_counter() - start)
+            start = time.perf_counter()
+            run = sandbox.run(entry["program"], entry["inputs"], {}, entry["limits"], args=entry["args"])
+            confined.append(time.perf_counter() - start)
+            assert run.verdict == "ok", run
+        found[language] = statistics.median(bare), statistics.median(confined)
+    return found
+
+
 def grading_seconds(root, env, jobs):
     start = time.perf_counter()
     subprocess.run([sys.executable, EVALUEAZA, "grade", os.path.join(root, "teste"),
@@ -135,6 +171,9 @@ def main():
         alone, pair = pair_cost(root, kit_bin)
         print(f"two programs that talk, median of 60: one alone {alone * 1000:.1f} ms, the pair "
               f"{pair * 1000:.1f} ms: {(pair - alone) * 1000:.1f} ms more")
+        for language, (bare, confined) in interpreter_cost(root, kit_bin).items():
+            print(f"a {language} program that prints a line, median of 20: bare {bare * 1000:.1f} ms, in the "
+                  f"sandbox {confined * 1000:.1f} ms: {(confined - bare) * 1000:.1f} ms more")
         runs = contestants * len(TESTS)
         serial = grading_seconds(root, env, 1)
         parallel = grading_seconds(root, env, cores)
