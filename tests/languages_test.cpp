@@ -119,6 +119,33 @@ TEST(Languages, EachJudgesInterpreterRunsPython) {
   EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"a", "200"}})) << r.out;
 }
 
+TEST(Languages, AValidatorInPythonAndAnUnflushedProgramWhateverTheGradersShell) {
+  judged_contest c;
+  // An interactive package whose validator is a Python 3 script: it asks for the sum of two numbers.
+  c.files("intreaba", {{"problem.yaml", "name: Intreaba\nvalidation: custom interactive\n"},
+                       {"output_validators/v/validate.py",
+                        "import sys\n"
+                        "a, b = map(int, open(sys.argv[1]).read().split())\n"
+                        "print(a, b, flush=True)\n"
+                        "line = sys.stdin.readline()\n"
+                        "ok = line.strip() == str(a + b)\n"
+                        "open(sys.argv[3] + 'judgemessage.txt', 'w').write('right' if ok else 'wrong: ' + line[:20])\n"
+                        "sys.exit(42 if ok else 43)\n"},
+                       {"data/secret/1.in", "2 3\n"},
+                       {"data/secret/1.ans", ""}});
+  c.handed("flush", "intreaba.py", "import sys\na, b = map(int, sys.stdin.readline().split())\n"
+                                   "print(a + b, flush=True)\n");
+  // Never flushes: it passes only where PYTHONUNBUFFERED, set in the grader's shell, reached it.
+  c.handed("fara_flush", "intreaba.py", "import sys\na, b = map(int, sys.stdin.readline().split())\n"
+                                        "sys.stdout.write(str(a + b) + '\\n')\nsys.stdin.readline()\n");
+  auto r = test::run_evalueaza(c.dir, {"grade", "probleme", "concurenti", "--csv", "r.csv", "--verdicts", "--time",
+                                       "0.5"}, {"PYTHONUNBUFFERED=1"});
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"flush", "100"}, {"fara_flush", "0"}})) << r.out;
+  EXPECT_NE(r.out.find("intreaba test 1: right"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("intreaba test 1: time limit"), std::string::npos) << r.out;
+}
+
 // What a hostile program tries, and prints when it gets it: the answer must be "nothing".
 const std::string python_attacks =
     "import ctypes, glob, os, socket, subprocess, sys, threading\n"

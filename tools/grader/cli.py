@@ -43,7 +43,7 @@ import stat
 import sys
 import tempfile
 
-from . import export, grading, layout, page, report, show, steps, verify
+from . import export, grading, languages, layout, page, report, show, steps, verify
 from .kinds import kit
 from .sandbox import Limits, Sandbox, SandboxUnavailable, stop_servers
 from .slots import STOP_SIGNALS, Slots, WorkerDied
@@ -151,6 +151,8 @@ def grade(args, kit_bin, graded=None):
         raise layout.LayoutError(f"--again: no contestant {', '.join(sorted(unknown))} in {args.contestants}")
 
     layout.summary(args.contestants, contest, contestants, warn)
+    for note in languages.notes({p.kind for p in contest.problems}):
+        warn(note)
     store = Store(args.results)
     scratch, slots = _scratch(args.results), None
     try:

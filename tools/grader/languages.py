@@ -48,15 +48,15 @@ class Language:
     suffixes: tuple
     compilers: dict        # judge -> (flags, libraries) of a C or C++ compiler; or None
     tool: str              # the compiler or interpreter, whose bytes and version key what it builds
+    interpreters: tuple = ()  # ((judge, the interpreter it runs this language with, where it is installed), ...)
     runs_as: str = ""      # the program's name in its working folder, where it is not run itself
     processes: int = 0     # at least this many at once in a run (a JVM's threads)
     resident_only: bool = False  # its memory counted as resident alone (a JVM reserves far more)
 
     def interpreter(self, judge):
         """The interpreter of a program in this language for this judge's problems."""
-        if self.name == "python3" and judge == "kattis" and os.access("/usr/bin/pypy3", os.X_OK):
-            return "/usr/bin/pypy3"  # as problemtools runs Python
-        return self.tool
+        wanted = dict(self.interpreters).get(judge)
+        return wanted if wanted and os.access(wanted, os.X_OK) else self.tool
 
     def build(self, judge, sources, limits, main=None):
         """(program, args) that build the sources (the contestant's last) into
@@ -98,7 +98,9 @@ LANGUAGES = {
         "kit": _CXX_KIT, "cms": (_CMS_FLAGS[:1] + ["-std=gnu++17"] + _CMS_FLAGS[1:], []),
         "kattis": (["-g", "-O2", "-std=gnu++23", "-static"],
                    ["-lrt", "-Wl,--whole-archive", "-lpthread", "-Wl,--no-whole-archive"])}, "/usr/bin/g++"),
-    "python3": Language("python3", (".py",), None, "/usr/bin/python3", runs_as="program.py"),
+    # problemtools runs Python with PyPy.
+    "python3": Language("python3", (".py",), None, "/usr/bin/python3", (("kattis", "/usr/bin/pypy3"),),
+                        runs_as="program.py"),
     "java": Language("java", (".java",), None, "/usr/bin/javac", runs_as="program.jar", processes=64,
                      resident_only=True),
 }
@@ -174,6 +176,15 @@ def java_main(path):
 def suffixes_shown():
     """The suffixes as a reader lists them: .c, .cpp, .cc, .cxx, .py, .java."""
     return ", ".join(SUFFIXES)
+
+
+def notes(judges):
+    """What the organiser is told of the languages that these judges' problems run in."""
+    for row in LANGUAGES.values():
+        for judge, wanted in row.interpreters:
+            if judge in judges and not os.access(wanted, os.X_OK):
+                yield (f"{row.name} programs of {judge} problems run with {row.tool}: {wanted}, as that judge runs "
+                       "them, is not installed")
 
 
 def runnable(language, judge, program, limits):
