@@ -240,8 +240,9 @@ TEST(Store, AGradingAgainDoesOnlyWhatChanged) {
   test::enter_honest(c);
   c.solver("gresit", "printf '9 9 9 \\r\\n' > medii.out");
   std::vector<std::string> args = {"grade", "teste", "concurenti", "--results", "rez"};
-  auto fresh_table = [&](const std::string& folder) {
+  auto fresh_table = [&](const std::string& folder, const std::vector<std::string>& more = {}) {
     std::vector<std::string> fresh = {"grade", "teste", "concurenti", "--results", folder};
+    fresh.insert(fresh.end(), more.begin(), more.end());
     auto r = c.evalueaza(fresh);
     EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, folder));
     return r.out;
@@ -277,13 +278,12 @@ TEST(Store, AGradingAgainDoesOnlyWhatChanged) {
   EXPECT_NE(r.out.find("nu           0   5      5"), std::string::npos) << r.out;  // "NU" is right in test 6
   EXPECT_EQ(r.out, fresh_table("f3"));
 
-  // Other limits: every run.
+  // Other limits: only the runs they could change, none here (every run is far from both limits).
   auto raised = args;
-  raised.insert(raised.end(), {"--time", "2"});
-  r = c.evalueaza(raised);
-  EXPECT_EQ(to_grade(r.err), 8) << r.err;
+  raised.insert(raised.end(), {"--time", "2", "--memory", "512"});
   r = c.evalueaza(raised);
   EXPECT_EQ(to_grade(r.err), 0) << r.err;
+  EXPECT_EQ(r.out, fresh_table("f4", {"--time", "2", "--memory", "512"}));
 
   // --again: every contestant's, or only those named.
   auto again = raised;
@@ -361,15 +361,71 @@ TEST(Store, ARunNearTheTimeLimitIsRepeatedAndOneFarFromItIsNot) {
   c.compiled("aproape", "#include <stdio.h>\n#include <time.h>\n"
                         "int main(void) { while (clock() < CLOCKS_PER_SEC * 47 / 100) {}\n"
                         "  FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return 0; }\n");
-  c.solver("peste", "while :; do :; done");
+  // 0.525 s: past the limit but inside its margin (0.05 s), where noise could decide.
+  c.compiled("in_margine", "#include <time.h>\n"
+                           "int main(void) { while (clock() < CLOCKS_PER_SEC * 525 / 1000) {} return 0; }\n");
+  c.solver("peste", "while :; do :; done");  // far past it: stopped at the margin's end, a clear time limit
   auto r = c.evalueaza({"grade", "teste", "concurenti", "--time", "0.5", "-j", "2", "--verdicts"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "aproape"), "2");
-  EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "peste"), "2");
+  EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "in_margine"), "2");
+  EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "peste"), "1");
+  EXPECT_NE(r.out.find("in_margine   0      0\n              test 1: time limit (0.5"), std::string::npos) << r.out;
   EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "bun"), "1");
   EXPECT_EQ(runs_of(c.dir, "rezultate/rezultate.csv", "nu"), "1");
   EXPECT_NE(r.out.find("run twice near the time limit, the faster counted"), std::string::npos) << r.out;
   EXPECT_NE(c.dir.read("rezultate/index.html").find("rulat de doua ori"), std::string::npos);
+}
+
+// A program that spends this many thousandths of a second of CPU, then answers "NU".
+std::string spends(int thousandths) {
+  return "#include <stdio.h>\n#include <time.h>\nint main(void) {\n"
+         "  while (clock() < (clock_t)CLOCKS_PER_SEC * " + std::to_string(thousandths) + " / 1000) {}\n"
+         "  FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return 0; }\n";
+}
+
+TEST(Store, AChangedTimeLimitRerunsOnlyTheRunsItCouldChange) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  c.compiled("a_repede", spends(200));
+  c.compiled("b_mijloc", spends(500));
+  c.compiled("c_peste", spends(1050));  // past 1 s, inside its margin
+  c.solver("d_fara_sfarsit", "while :; do :; done");
+  auto grade = [&](const std::string& time, const std::string& results) {
+    return c.evalueaza({"grade", "teste", "concurenti", "--time", time, "--results", results});
+  };
+  auto r = grade("1", "rez");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(to_grade(r.err), 8) << r.err;
+  // Raised to 2 s: the two whose time limit it could undo, on their 2 tests each.
+  r = grade("2", "rez");
+  EXPECT_EQ(to_grade(r.err), 4) << r.err;
+  auto fresh = grade("2", "proaspat2");
+  EXPECT_EQ(r.out, fresh.out);
+  EXPECT_EQ(test::total_of(r.out, "c_peste"), 5) << r.out;  // "NU", right on test 6
+  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat2"));
+  // Lowered to 0.4 s: the two whose time is near it or past it (0.5 s, 1.05 s); the one stopped
+  // at 2.2 s stays a time limit, the fast one stays within it.
+  r = grade("0.4", "rez");
+  EXPECT_EQ(to_grade(r.err), 4) << r.err;
+  fresh = grade("0.4", "proaspat04");
+  EXPECT_EQ(r.out, fresh.out);
+  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat04"));
+  EXPECT_EQ(test::total_of(r.out, "a_repede"), 5) << r.out;
+
+  // Where the time went: its parts add up to the wall time.
+  r = c.evalueaza({"grade", "teste", "concurenti", "--time", "0.4", "--results", "rez", "--again", "--profile"});
+  auto at = r.err.find("evalueaza: profile: ");
+  ASSERT_NE(at, std::string::npos) << r.err;
+  double wall, planning, work, rest;
+  int slots;
+  ASSERT_EQ(std::sscanf(r.err.c_str() + at, "evalueaza: profile: %lf s in all: planning %lf s", &wall, &planning), 2)
+      << r.err;
+  ASSERT_EQ(std::sscanf(r.err.c_str() + r.err.find("built); ", at), "built); %lf s of work on %d", &work, &slots), 2)
+      << r.err;
+  ASSERT_EQ(std::sscanf(r.err.c_str() + r.err.find("then ", at), "then %lf s", &rest), 1) << r.err;
+  EXPECT_NEAR(planning + work + rest, wall, 0.02) << r.err;
+  EXPECT_GT(slots, 0);
 }
 
 // A kit folder like the build's, with one of its programs replaced by a script.

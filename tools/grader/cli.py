@@ -42,6 +42,7 @@ import sqlite3
 import stat
 import sys
 import tempfile
+import time
 
 from . import export, grading, languages, layout, page, report, show, steps, verify
 from .kinds import kit
@@ -159,7 +160,9 @@ def grade(args, kit_bin, graded=None):
         progress = report.Progress(contest, contestants)
         state = grading.Grading(store, sandbox, kit_bin, contest, contestants, limits, args.checker_time, again,
                                 progress)
+        began = time.perf_counter()
         plan = state.plan()
+        planned = time.perf_counter()
         stop_servers()  # what planning built in the sandbox (a validator): the slots have their own
         gradable = len(plan.cells) - plan.fixed
         warn(f"{plan.found} of {gradable} tests found in the results store, {gradable - plan.found} to grade")
@@ -170,6 +173,7 @@ def grade(args, kit_bin, graded=None):
             progress.start_work()
             completed = slots.run(work.next_task, state.finished, stopping, stopping.read)
             progress.finish()
+            worked = time.perf_counter()
             slots.close(stop=not completed)
             if not completed:
                 kept = len(state.results)
@@ -182,6 +186,9 @@ def grade(args, kit_bin, graded=None):
         store.set_standing(*state.standing())
         store.again_done()
         _write_reports(args, contest, contestants, rows, state, store)
+        if args.profile:
+            _profile(time.perf_counter() - began, planned - began, (worked - planned) if slots else 0.0,
+                     slots.busy if slots else {}, work.jobs if slots else 0, state.store_seconds)
         if graded is None:
             report.print_table(contest, rows, args.verdicts)
         else:
@@ -201,6 +208,21 @@ def grade(args, kit_bin, graded=None):
             slots.close()
         shutil.rmtree(scratch, ignore_errors=True)
         store.close()
+
+
+def _profile(wall, planning, working, busy, jobs, store_seconds):
+    """Where a grading's time went: planning, the slots' work by kind, the
+    store, the slots' idle share, and the reports; the parts add up to the wall time."""
+    runs = busy.get("run", 0.0) + busy.get("repeat", 0.0)
+    capacity = jobs * working
+    idle = max(0.0, capacity - sum(busy.values()))
+    warn(f"profile: {wall:.2f} s in all: planning {planning:.2f} s (the store read, the judges' programs built); "
+         f"{working:.2f} s of work on {jobs} slot{'s' if jobs != 1 else ''}, where they spent "
+         f"{busy.get('compile', 0.0):.2f} s compiling, {runs:.2f} s running (with the checks of the runs), "
+         f"{busy.get('check', 0.0):.2f} s checking answers kept, and were idle {idle:.2f} s "
+         f"({100 * idle / capacity if capacity else 0:.0f}% of their time); the store's commits "
+         f"{store_seconds:.2f} s of it; then {max(0.0, wall - planning - working):.2f} s for the scores and "
+         "the reports")
 
 
 def show_test(args):
@@ -275,6 +297,8 @@ def main():
                    help="run contestants' code without bubblewrap (only limited and measured)")
     g.add_argument("--checker-time", type=within(float, 0, 3600, "seconds"), default=steps.CHECKER_SECONDS,
                    help=f"seconds the checker may take on one answer (default {steps.CHECKER_SECONDS})")
+    g.add_argument("--profile", action="store_true",
+                   help="say at the end where the grading's time went")
     g.add_argument("--pass-fail", choices=("shares", "verdict"), default="shares",
                    help="a pass-fail package's points: a share of 100 for each secret test accepted (shares, the "
                         "default), or 100 only when the judge's verdict is accepted (verdict)")

@@ -21,12 +21,12 @@ from .show import compiler_messages_of
 from .slots import WorkerFault
 from .steps import check_stored, compile_judge, compile_source, run_and_check
 from .store import Packed, digest, file_digest
-from .verdicts import (COMPILE_ERROR, HANDED_IN, JUDGE_ERROR, NOT_HANDED_IN, OK, TIME_LIMIT, TWO_FILES,
-                       GradingError)
+from .verdicts import (COMPILE_ERROR, HANDED_IN, JUDGE_ERROR, MEMORY_LIMIT, NOT_HANDED_IN, OK, TIME_LIMIT,
+                       TWO_FILES, GradingError)
 
 # Raised whenever a change of the grader's own changes what a stored result of
 # that kind would be, so that none of the old ones is taken.
-COMPILE_RULES, RUN_RULES, CHECK_RULES = 3, 2, 3
+COMPILE_RULES, RUN_RULES, CHECK_RULES = 3, 3, 3
 # A run that used this share of its time limit, or ended at it, is run again.
 NEAR_LIMIT = 0.9
 
@@ -86,6 +86,7 @@ class Grading:
         if again is not None:
             self.again_since = store.again_since(" ".join(sorted(again)) or "*")
         self.run_count = 0          # runs done by this grading
+        self.store_seconds = 0.0    # in the store's commits, in this process
 
     def _again(self, name, kind, key, row):
         """Whether a stored result is to be done again for this contestant: not
@@ -108,7 +109,9 @@ class Grading:
                                                     p.judge.test_key(d), self.inputs[p.name, d],
                                                     self.references[p.name, d])
             l = self.limits_of(p)
-            self.run_rules[p.name] = digest("run", RUN_RULES, l.time, l.wall_factor, l.memory, l.output, l.processes,
+            # Not the time and memory limits: a stored run says what it used under which, and is kept where a
+            # new limit cannot change its verdict (_holds).
+            self.run_rules[p.name] = digest("run", RUN_RULES, l.wall_factor, l.output, l.processes,
                                             l.files, self.sandbox.confined)
 
     def limits_of(self, problem):
@@ -151,6 +154,8 @@ class Grading:
         # Where the judge's program talks to the entry, the run is both programs'.
         return digest(self.run_rules[p.name], p.input, p.output, cell.program, self.inputs[p.name, cell.d],
                       self.compilers[cell.language, p.kind] if cell.language else "as handed in",
+                      # A JVM's heap is sized by the memory limit: its runs are of that limit.
+                      self.limits_of(p).memory if cell.language and LANGUAGES[cell.language].resident_only else "",
                       *((self.judges[p.name], self.references[p.name, cell.d]) if p.talks else ()))
 
     def _row(self, kind, *key):
@@ -168,7 +173,9 @@ class Grading:
 
     def _put(self, rows):
         """Rows into the store in one commit, and kept to be read back without it."""
+        start = time.perf_counter()
         self.store.put(**rows)
+        self.store_seconds += time.perf_counter() - start
         now = time.time()
         for row in rows["compiles"]:
             self._written[("compile", (row[0],))] = row[1:] + (now,)
@@ -240,7 +247,8 @@ class Grading:
             packed = Packed.of(data) if data is not None else None
             cell.run_key = digest("handed", RUN_RULES, packed.sha if packed else "absent")
             cell.answer, cell.state = (packed.sha if packed else None), ("present" if packed else "absent")
-            rows["runs"].append((cell.run_key, OK, HANDED_IN, 0.0, 0.0, 0, cell.answer, cell.state, 1, None))
+            rows["runs"].append((cell.run_key, OK, HANDED_IN, 0.0, 0.0, 0, cell.answer, cell.state, 1, None, None,
+                                 None))
             rows["blobs"].append(packed)
             self.fresh.add(("run", cell.run_key))
         if handed:
@@ -272,7 +280,8 @@ class Grading:
         cell.run_key = self._run_key(cell)
         row = self._row("run", cell.run_key)
         if ("run", cell.run_key) not in self.fresh and (
-                row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key, row)):
+                row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key, row) or
+                not _holds(row, self.limits_of(cell.problem))):
             p = cell.problem
             self.schedule.wait("run", cell.run_key, cell, (run_and_check, (
                 self.sandbox, self.kit_bin, p, cell.d, cell.name, cell.program_path, cell.language, self.limits_of(p),
@@ -343,7 +352,14 @@ class Grading:
             follow(*args)
 
     def _near_limit(self, run, problem):
-        return run.verdict == TIME_LIMIT or (run.verdict == OK and run.cpu >= NEAR_LIMIT * self.limits_of(problem).time)
+        """Whether a run's time verdict is in doubt: it ended near its limit, or
+        past it but inside the margin, where the machine's noise could decide.
+        One stopped at the margin's end, or by the wall clock, is a clear time
+        limit."""
+        limits = self.limits_of(problem)
+        if run.verdict == OK:
+            return run.cpu >= NEAR_LIMIT * limits.time
+        return run.verdict == TIME_LIMIT and not run.detail and run.cpu < limits.time + limits.margin
 
     @staticmethod
     def _faster(first, second):
@@ -363,8 +379,10 @@ class Grading:
             rows["checks"].append((check_key, answer.sha if answer else None, outcome["state"], points, message,
                                    accepted))
             self.fresh.add(("check", (check_key, answer.sha if answer else None, outcome["state"])))
+        limits = self.limits_of(self.schedule.waiters("run", key)[0].problem)
         rows["runs"].append((key, run.verdict, run.detail, run.cpu, run.wall, run.memory_kb,
-                             answer.sha if answer else None, outcome["state"], tries, other))
+                             answer.sha if answer else None, outcome["state"], tries, other, limits.time,
+                             limits.memory))
         rows["blobs"].append(answer)
 
     # Results, as the store holds them.
@@ -379,7 +397,7 @@ class Grading:
         row = self._row("run", cell.run_key)
         if row is None or row[0] == JUDGE_ERROR:
             return _not_graded(row[1] if row else "not run")
-        verdict, detail, cpu, wall, memory_kb, answer, state, tries, other, _ = row
+        verdict, detail, cpu, wall, memory_kb, answer, state, tries, other = row[:9]
         run = Run(verdict, detail, cpu, wall, memory_kb, {cell.problem.output: state})
         if verdict != OK:
             return Result(0, run.describe(), run, tries, other)
@@ -444,6 +462,32 @@ class _Tools(dict):
         self[key] = digest(*version_of(language, kind), row.build(kind, ["source"], compile_limits(language), "Main"),
                            row.run(kind, "program", self.limits), compile_limits(language), self.confined)
         return self[key]
+
+
+def _holds(row, limits):
+    """Whether a stored run gives the verdict it would give under these limits:
+    it ran under them; or, under others, it ended well clear of these (a run
+    within them by more than the doubt, a time limit past this margin's end,
+    a memory limit at or above this limit). A run handed in holds whatever."""
+    verdict, detail, cpu, wall, memory_kb = row[:5]
+    time, memory = row[9:11]
+    if detail == HANDED_IN or (time, memory) == (limits.time, limits.memory):
+        return True
+    if time is None:
+        return False
+    past_memory = limits.memory and memory_kb * 1024 >= NEAR_LIMIT * limits.memory * (1 << 20)
+    if verdict == TIME_LIMIT:
+        # Stopped at its margin or ran past it: it used at least cpu, which this limit's margin does not reach.
+        if detail:  # the wall clock, or the grader, stopped it: its CPU time tells nothing
+            return limits.time <= time and not past_memory
+        return cpu >= limits.time + limits.margin and not past_memory
+    if verdict == MEMORY_LIMIT:
+        return bool(memory) and limits.memory and limits.memory <= memory and cpu < NEAR_LIMIT * limits.time
+    # Ended by itself (well, or crashed): the same where it stays clear of the new limits, and where a raised
+    # memory limit cannot change what a refusal near the old one did.
+    near_old_memory = memory and memory_kb * 1024 >= NEAR_LIMIT * memory * (1 << 20)
+    return (cpu < NEAR_LIMIT * limits.time and wall < NEAR_LIMIT * limits.wall and not past_memory and
+            not (near_old_memory and (not limits.memory or limits.memory > memory)))
 
 
 def _faulted(kind, why, slot):

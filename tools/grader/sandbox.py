@@ -37,6 +37,8 @@ from dataclasses import dataclass, field
 from .verdicts import CRASHED, JUDGE_ERROR, MEMORY_LIMIT, OK, OUTPUT_LIMIT, TIME_LIMIT  # noqa: F401
 
 SLOT_UID_BASE = 64000
+# A run's margin past its time limit: this share of it, and at least these seconds.
+MARGIN_SHARE, MARGIN_SECONDS = 0.1, 0.05
 PR_SET_PDEATHSIG, PR_GET_PDEATHSIG = 1, 2
 _libc = ctypes.CDLL(None, use_errno=True)
 # Seconds the grader waits beyond the wall-clock limit before it kills a
@@ -67,6 +69,13 @@ class Limits:
     @property
     def wall(self):
         return self.time * self.wall_factor
+
+    @property
+    def margin(self):
+        """How far past its time limit a run goes before it is stopped: one
+        that ends inside the margin is past the limit but may be noise, and is
+        run again; one stopped at its end is a clear time limit."""
+        return max(MARGIN_SECONDS, MARGIN_SHARE * self.time)
 
 
 @dataclass
@@ -347,7 +356,7 @@ class Sandbox:
                 opened.append(fd)
                 collect_fds[name] = fd
 
-            init_args = [str(int(limits.time * 1000)), str(int(limits.wall * 1000)),
+            init_args = [str(int((limits.time + limits.margin) * 1000)), str(int(limits.wall * 1000)),
                          ("r" if limits.resident_only else "") + str(limits.memory * 1024 * 1024),
                          str(limits.output * 1024 * 1024),
                          str(limits.processes if self.confined else 0), str(limits.files),

@@ -42,7 +42,7 @@ def shown(store, name, problem, test, row):
         if run is None or run[0] == JUDGE_ERROR:
             out.append("verdict: not graded" + (f" ({run[1]})" if run else ""))
         else:
-            verdict, detail, cpu, wall, memory_kb, answer_sha, state, tries, other, _ = run
+            verdict, detail, cpu, wall, memory_kb, answer_sha, state, tries, other = run[:9]
             checked = store.check(check_key, answer_sha, state) if verdict == OK else None
             if verdict != OK:
                 out.append(f"verdict: {verdict}" + (f": {detail}" if detail else ""))

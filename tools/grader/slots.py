@@ -15,6 +15,7 @@ import multiprocessing
 import os
 import signal
 import tempfile
+import time
 from collections import deque
 from multiprocessing.connection import wait
 
@@ -59,11 +60,12 @@ def _worker(connection, slot, scratch, grader):
     try:
         while True:
             work, args = connection.recv()
+            start = time.perf_counter()
             try:
                 result = work(*args, slot)
             except Exception as error:  # the task's, not the worker's: it takes the next one
                 result = WorkerFault(f"{type(error).__name__}: {error}")
-            connection.send(result)
+            connection.send((result, time.perf_counter() - start))
     except (_Stop, EOFError, OSError):
         pass
     finally:
@@ -78,11 +80,13 @@ def _worker(connection, slot, scratch, grader):
 
 
 class Slots:
-    """jobs workers; run() hands out tasks as slots come free."""
+    """jobs workers; run() hands out tasks as slots come free, and keeps the
+    seconds each kind of task took in its worker (busy)."""
 
     def __init__(self, jobs, scratch):
         context = multiprocessing.get_context("spawn")
         self.workers = []
+        self.busy = {}
         # A signal that stops the grading is held until each worker can take it.
         held = signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
         try:
@@ -126,7 +130,10 @@ class Slots:
                 slot = by_connection.get(item)
                 try:
                     while slot is not None and held[slot] and item.poll():
-                        ended.append((slot, held[slot].popleft(), item.recv()))
+                        task = held[slot].popleft()
+                        result, seconds = item.recv()
+                        self.busy[task.kind] = self.busy.get(task.kind, 0.0) + seconds
+                        ended.append((slot, task, result))
                 except (EOFError, OSError):
                     raise WorkerDied(f"the grader's worker for slot {slot} ended: what was finished is kept; "
                                      "give the same command again") from None

@@ -28,7 +28,9 @@ import time
 import zlib
 from dataclasses import dataclass
 
-SCHEMA_VERSION = 1
+SCHEMA_VERSION = 2
+# From each version, what makes it the next: a store keeps its results across versions.
+MIGRATIONS = {1: "ALTER TABLE runs ADD COLUMN time_limit REAL; ALTER TABLE runs ADD COLUMN memory_limit INTEGER;"}
 FOLDER = ".evalueaza"
 
 SCHEMA = """
@@ -37,7 +39,7 @@ CREATE TABLE compiles (key TEXT PRIMARY KEY, verdict TEXT NOT NULL, detail TEXT 
                        messages TEXT, program TEXT, at REAL NOT NULL);
 CREATE TABLE runs (key TEXT PRIMARY KEY, verdict TEXT NOT NULL, detail TEXT NOT NULL, cpu REAL NOT NULL,
                    wall REAL NOT NULL, memory_kb INTEGER NOT NULL, answer TEXT, answer_state TEXT NOT NULL,
-                   tries INTEGER NOT NULL, other_cpu REAL, at REAL NOT NULL);
+                   tries INTEGER NOT NULL, other_cpu REAL, at REAL NOT NULL, time_limit REAL, memory_limit INTEGER);
 CREATE TABLE checks (key TEXT NOT NULL, answer TEXT NOT NULL, answer_state TEXT NOT NULL, points REAL,
                      message TEXT NOT NULL, accepted INTEGER, at REAL NOT NULL,
                      PRIMARY KEY (key, answer, answer_state));
@@ -124,7 +126,11 @@ class Store:
             version = self.db.execute("PRAGMA user_version").fetchone()[0]
             if version == 0 and not self.db.execute("SELECT 1 FROM sqlite_master").fetchone():
                 self.db.executescript("BEGIN;" + SCHEMA + f"PRAGMA user_version={SCHEMA_VERSION}; COMMIT;")
-            elif version != SCHEMA_VERSION:
+                version = SCHEMA_VERSION
+            while version in MIGRATIONS:
+                self.db.executescript("BEGIN;" + MIGRATIONS[version] + f"PRAGMA user_version={version + 1}; COMMIT;")
+                version += 1
+            if version != SCHEMA_VERSION:
                 raise StoreError(f"{path} was made by another version of evalueaza: "
                                  "grade into another --results folder")
         except sqlite3.DatabaseError as error:
@@ -144,7 +150,7 @@ class Store:
 
     def run(self, key):
         return self.db.execute("SELECT verdict, detail, cpu, wall, memory_kb, answer, answer_state, tries, "
-                               "other_cpu, at FROM runs WHERE key=?", (key,)).fetchone()
+                               "other_cpu, time_limit, memory_limit, at FROM runs WHERE key=?", (key,)).fetchone()
 
     def check(self, key, answer, state):
         return self.db.execute("SELECT points, message, accepted, at FROM checks "
@@ -178,8 +184,9 @@ class Store:
             now = time.time()
             self.db.executemany("INSERT OR REPLACE INTO compiles VALUES (?, ?, ?, ?, ?, ?)",
                                 [row + (now,) for row in compiles])
-            self.db.executemany("INSERT OR REPLACE INTO runs VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                [row + (now,) for row in runs])
+            # A run's row: its key, what it did, when, and the limits it ran under.
+            self.db.executemany("INSERT OR REPLACE INTO runs VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                                [row[:10] + (now,) + row[10:] for row in runs])
             self.db.executemany("INSERT OR REPLACE INTO checks VALUES (?, ?, ?, ?, ?, ?, ?)",
                                 [(key, answer or "", state, points, message, accepted, now)
                                  for key, answer, state, points, message, accepted in checks])

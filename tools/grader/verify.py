@@ -59,7 +59,8 @@ def verify(args, kit_bin, grade, say):
         options = argparse.Namespace(
             tests=contest, contestants=folder, results=os.path.join(work, "rezultate"), time=args.time,
             memory=args.memory, output=args.output, processes=args.processes, jobs=args.jobs, verdicts=False,
-            csv=None, no_sandbox=args.no_sandbox, checker_time=args.checker_time, again=None, pass_fail="shares")
+            csv=None, no_sandbox=args.no_sandbox, checker_time=args.checker_time, again=None, pass_fail="shares",
+            profile=False)
         graded = []
         status = grade(options, kit_bin, graded)
         if not graded:
