@@ -32,6 +32,7 @@ bench:
 	build-bench/bin/kit_bench
 	bench/grader_bench.py build-bench/bin
 	bench/store_bench.py build-bench/bin
+	bench/contest_bench.py build-bench/bin
 
 fuzz:
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKIT_FUZZ=ON -DKIT_TESTS=OFF

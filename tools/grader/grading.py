@@ -285,7 +285,7 @@ class Grading:
             p = cell.problem
             self.schedule.wait("run", cell.run_key, cell, (run_and_check, (
                 self.sandbox, self.kit_bin, p, cell.d, cell.name, cell.program_path, cell.language, self.limits_of(p),
-                self.checker_seconds, self.checkers.get(p.name))))
+                self.checker_seconds, self.checkers.get(p.name))), group=cell.program)
             return
         cell.answer, cell.state = row[5], row[6]
         self._to_check(cell, row[0])
@@ -336,6 +336,8 @@ class Grading:
             else:
                 self.run_count += 1
                 problem = self.schedule.waiters("run", task.key)[0].problem
+                if outcome["run"].verdict == TIME_LIMIT:
+                    self.schedule.hurry("run", task.group)
                 if task.kind == "run" and self._near_limit(outcome["run"], problem):
                     self.schedule.repeat(task, slot, outcome)
                     continue

@@ -19,6 +19,7 @@ class Task:
     work: tuple         # (function, args) for the worker
     avoid: int = None   # the slot not to use: a repeat's first slot
     first: dict = None  # a repeat's first outcome
+    group: str = None   # what it has in common with others (a run's program), to hurry them together
 
 
 class Schedule:
@@ -27,16 +28,27 @@ class Schedule:
         self.queues = {kind: deque() for kind in ORDER}
         self.waiting = {}           # (kind, key) -> what waits for the task's result
 
-    def wait(self, kind, key, waiter, work):
+    def wait(self, kind, key, waiter, work, group=None):
         """waiter waits for the task of this key, made once for all that wait for it."""
         if (kind, key) not in self.waiting:
             self.waiting[(kind, key)] = []
-            self.queues[kind].append(Task(kind, key, work))
+            self.queues[kind].append(Task(kind, key, work, group=group))
         self.waiting[(kind, key)].append(waiter)
+
+    def hurry(self, kind, group):
+        """The waiting tasks of this kind and group first: a program that ran to
+        its time limit once likely runs to it on its other tests, the longest
+        work, best started before the tail rather than left for it."""
+        queue = self.queues[kind]
+        ahead = [task for task in queue if task.group == group]
+        if ahead:
+            rest = [task for task in queue if task.group != group]
+            queue.clear()
+            queue.extend(ahead + rest)
 
     def repeat(self, task, slot, first):
         """The task again, in another slot where there is one, its first outcome kept."""
-        self.queues["repeat"].append(Task("repeat", task.key, task.work, avoid=slot, first=first))
+        self.queues["repeat"].append(Task("repeat", task.key, task.work, avoid=slot, first=first, group=task.group))
 
     def waiters(self, kind, key):
         return self.waiting[(kind, key)]
