@@ -123,6 +123,8 @@ def _judge_script(sandbox, files, script, judge, programs, slot):
 # The answers this worker has handed to the grader's main process: most
 # contestants' answers are the same few, and each is sent once.
 _sent = set()
+# The checks this worker has made of answers it saw: (problem, judge, test, answer's digest, state) -> check.
+_checks = {}
 
 
 def _read_answer(path, state):
@@ -179,8 +181,16 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, language, limits,
             return outcome
         outcome["answer"] = _read_answer(answer, state)
         if run.verdict == OK:
-            context = CheckContext(sandbox, slot, kit_bin, checker_seconds, checker, name)
-            outcome["check"] = _checked(context, problem, d, answer if state == "present" else None)
+            # Most contestants' answers to a test are the same few: each is checked once in this worker, as
+            # the store keeps a check by the answer's bytes (the checker's verdict is the answer's alone).
+            seen = (problem.name, problem.judge, d, outcome["answer"].sha if outcome["answer"] else None, state)
+            if seen not in _checks:
+                context = CheckContext(sandbox, slot, kit_bin, checker_seconds, checker, name)
+                check = _checked(context, problem, d, answer if state == "present" else None)
+                if check[0] is None and check[2] is None:  # the checker's own fault: not kept, tried again
+                    return dict(outcome, check=check)
+                _checks[seen] = check
+            outcome["check"] = _checks[seen]
         return outcome
 
 
