@@ -156,7 +156,14 @@ class Grading:
                       self.compilers[cell.language, p.kind] if cell.language else "as handed in",
                       # A JVM's heap is sized by the memory limit: its runs are of that limit.
                       self.limits_of(p).memory if cell.language and LANGUAGES[cell.language].resident_only else "",
-                      *((self.judges[p.name], self.references[p.name, cell.d]) if p.talks else ()))
+                      *((self.judges[p.name], self.references[p.name, cell.d]) if p.talks else ()),
+                      *self._extras_key(p, cell.d))
+
+    @staticmethod
+    def _extras_key(problem, d):
+        """What of a test besides its input decides a run: its own files and arguments."""
+        files, args = problem.extras_of(d)
+        return [part for name in sorted(files) for part in (name, file_digest(files[name]))] + args
 
     def _row(self, kind, *key):
         """A row of the store: as this grading wrote it, or read; while

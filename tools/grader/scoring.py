@@ -37,6 +37,10 @@ class ScoreType:
         """The score type that ranks by that verdict, where there is one."""
         return self
 
+    def shown(self, total):
+        """A problem's total as its judge shows it."""
+        return total
+
 
 @dataclass(frozen=True)
 class KitPoints(ScoreType):
@@ -48,9 +52,6 @@ class KitPoints(ScoreType):
 
     def points(self, outcomes):
         return {d: int(_value(o)) for d, o in outcomes.items()}
-
-    def shown(self, total):
-        return total
 
 
 @dataclass(frozen=True)
@@ -215,9 +216,6 @@ class KattisGrader(ScoreType):
         _, _, high = str(dict(self.root.settings).get("range", "-inf +inf")).partition(" ")
         return float(high) if high and math.isfinite(float(high)) else float("nan")
 
-    def shown(self, total):
-        return total
-
     def points(self, outcomes):
         tests = list(tests_of(self.root))
         if not self.scoring:
@@ -267,3 +265,91 @@ class KattisGrader(ScoreType):
             for d, share in sub.items():
                 points[d] = points.get(d, 0.0) + part * share / weight
         return accepted, total
+
+
+@dataclass(frozen=True)
+class KattisPackageScore(ScoreType):
+    """A package of the format's version 2025-09: a scoring one as the format
+    aggregates (secret and its test data groups, each of pass-fail, sum or min
+    aggregation, a group's score counted only where the groups it requires
+    passed); a pass-fail one an equal share of 100 for each secret test
+    accepted, beside the judge's verdict. A test's value is the points its
+    validator gave it."""
+    scoring: bool
+    samples: tuple        # the samples' d
+    secret_max: float     # None: unbounded
+    secret_mode: str      # "pass-fail", "sum" or "min"
+    groups: tuple         # ((name, mode, max_score or None, (d, ...), (required group, ...)), ...)
+    direct: bool          # secret holds its tests itself (one group, named "secret")
+
+    def _order(self):
+        return list(self.samples) + [d for group in self.groups for d in group[3]]
+
+    def max_points(self):
+        if not self.scoring:
+            return 100.0
+        return self.secret_max if self.secret_max is not None else float("nan")
+
+    def test_maxima(self):
+        """((d, the test's maximum score or None, its group's aggregation), ...)."""
+        found = [(d, None, "pass-fail") for d in self.samples]
+        for name, mode, highest, tests, _ in self.groups:
+            if self.direct:
+                mode, highest = self.secret_mode, self.secret_max
+            if mode == "sum" and highest is not None:
+                found += [(d, highest / len(tests), mode) for d in tests]
+            else:
+                found += [(d, highest, mode) for d in tests]
+        return tuple(found)
+
+    def verdict(self, results, labels):
+        for d in self._order():
+            r = results[d]
+            if not r.graded:
+                return f"judge error on test {labels.get(d, d)}"
+            if not (r.outcome and r.outcome[0]):
+                what = _JUDGED.get(str(r.run.verdict), "wrong answer") if r.outcome is None else "wrong answer"
+                return f"{what} on test {labels.get(d, d)}"
+        return "accepted"
+
+    def points(self, outcomes):
+        tests = self._order()
+        shares = {d: 0.0 for d in tests}
+        accepted = {d for d in tests if (outcomes.get(d) or (False,))[0]}
+        secret = [d for group in self.groups for d in group[3]]
+        if not self.scoring:
+            for d in secret:
+                shares[d] = 100.0 / len(secret) if d in accepted else 0.0
+            return shares
+        passed = {"sample": all(d in accepted for d in self.samples)}
+        for name, _, _, group, _ in self.groups:
+            passed[name] = all(d in accepted for d in group)
+        scores = []
+        for name, mode, highest, group, requires in self.groups:
+            if self.direct:
+                mode, highest = self.secret_mode, self.secret_max
+            if not all(passed.get(r, False) for r in requires):
+                scores.append((0.0, group, {}))
+                continue
+            values = {d: (outcomes[d][1] or 0.0) if d in accepted else 0.0 for d in group}
+            if mode == "pass-fail":
+                score = (highest or 0.0) if passed[name] else 0.0
+                scores.append((score, group, {d: score / len(group) for d in group}))
+            elif mode == "min":
+                score = min(values.values()) if values else 0.0
+                scores.append((score, group, {d: score / len(group) for d in group}))
+            else:
+                scores.append((sum(values.values()), group, values))
+        if self.direct or self.secret_mode == "sum":
+            for _, _, parts in scores:
+                shares.update(parts)
+        elif self.secret_mode == "min":
+            low = min(score for score, _, _ in scores)
+            every = [d for _, group, _ in scores for d in group]
+            for d in every:
+                shares[d] = low / len(every)
+        else:  # pass-fail over pass-fail groups
+            whole = self.secret_max if all(passed[g[0]] for g in self.groups) else 0.0
+            for d in secret:
+                shares[d] = whole / len(secret)
+        return shares

@@ -151,6 +151,8 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, language, limits,
     A problem on standard streams reads its input as "input" and writes "output".
     language: the program's, or None for a program handed in, run as it is."""
     entry = runnable(language, problem.kind, program, limits)
+    files, args = problem.extras_of(d)
+    entry = dict(entry, inputs={**entry["inputs"], **files}, args=entry["args"] + args)
     if problem.talks:
         # The judge's program talks to it: the judge runs both, and keeps what it said.
         context = CheckContext(sandbox, slot, kit_bin, checker_seconds, checker, name)

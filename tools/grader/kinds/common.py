@@ -43,6 +43,7 @@ class Problem:
     exportable: bool = False  # the kit's own: export makes them a judge's
     made_references: bool = False  # its references are the kit's solver's (evalueaza references)
     talks: bool = False      # an entry runs beside the judge's program, which talks to it (judge.talk)
+    extras: tuple = ()       # ((d, ((name, path), ...) copied into the run's folder, (arg, ...)), ...)
 
     @property
     def tests(self):
@@ -53,6 +54,13 @@ class Problem:
 
     def reference(self, d):
         return next(r for t, _, r in self.files if t == d)
+
+    def extras_of(self, d):
+        """({name: path} of the test's own files for the run's folder, [its arguments to the program])."""
+        for each, files, args in self.extras:
+            if each == d:
+                return dict(files), list(args)
+        return {}, []
 
     def graders_for(self, language):
         """({name: path} copied in, [sources compiled before the entry's]) for

@@ -33,6 +33,7 @@ from ..store import digest
 from ..verdicts import JUDGE_ERROR, OK, CheckerFailed
 from .common import FormatError, Problem, limits_for_checker, read_answer, read_yaml, run_checker
 
+
 NAME = "kattis"
 
 DEFAULTS = {"on_reject": "break", "grading": "default", "grader_flags": "", "output_validator_flags": "",
@@ -66,6 +67,13 @@ def _group(folder, name, inherited, tests):
 
 def load(name, folder, warn):
     problem = read_yaml(os.path.join(folder, "problem.yaml"))
+    from . import kattis2025  # here: it builds on this module's Validator
+    version = str(problem.get("problem_format_version", "legacy"))
+    if version in kattis2025.VERSIONS:
+        return kattis2025.load(name, folder, warn, problem)
+    if version not in ("legacy", "legacy-icpc"):
+        raise FormatError(f"{folder}: problem_format_version {version} is none that is graded "
+                          f"(legacy, {', '.join(kattis2025.VERSIONS)})")
     kind = str(problem.get("type", "pass-fail"))
     if kind not in ("pass-fail", "scoring"):
         raise FormatError(f"{folder}: type {kind} is not supported (pass-fail, scoring)")
@@ -179,7 +187,7 @@ class Validator:
         flags = dict(self.test_flags).get(d, "")
         if self.interactive:  # what the validator said as it talked to the program
             said = json.loads(read_answer(answer))
-            return self._verdict(said["exit"], said["message"].encode(), said["score"])
+            return self._verdict(d, said["exit"], {name: text.encode() for name, text in said["files"].items()})
         if not self.folder:
             with open(problem.reference(d), "rb") as f:
                 accepted, message = default_validator(read_answer(answer) or b"", f.read(), f"{self.flags} {flags}")
@@ -187,14 +195,18 @@ class Validator:
         inputs = {"input": problem.test_input(d), "answer": problem.reference(d), "output": answer or os.devnull}
         ran = run_checker(context.sandbox, context.slot, context.program, inputs,
                           ["input", "answer", "./"] + self.flags.split() + flags.split(), context.seconds,
-                          stdin="output", collect=("score.txt", "judgemessage.txt"))
+                          stdin="output", collect=self.FEEDBACK)
         if ran.exit_code not in (42, 43):
             raise CheckerFailed(f"the validator exited with status {ran.exit_code}, not 42 or 43")
-        return self._verdict(ran.exit_code, ran.files.get("judgemessage.txt", b""), ran.files.get("score.txt"))
+        return self._verdict(d, ran.exit_code, ran.files)
 
-    def _verdict(self, code, judgemessage, score_file):
+    # The files a validator may leave in its feedback folder that its verdict reads.
+    FEEDBACK = ("judgemessage.txt", "score.txt")
+
+    def _verdict(self, d, code, files):
         """(score or None, message, accepted) from the validator's exit status and files."""
-        message = judgemessage.decode("utf-8", "replace").strip().splitlines()
+        score_file = files.get("score.txt")
+        message = files.get("judgemessage.txt", b"").decode("utf-8", "replace").strip().splitlines()
         message = message[0] if message else ("Accepted" if code == 42 else "Wrong answer")
         score = None
         if self.scoring and code == 42 and score_file is not None:
@@ -225,7 +237,7 @@ class Validator:
         validator_limits = replace(limits_for_checker(context.seconds),
                                    wall_factor=(limits.wall + 1.0) / context.seconds)
         with tempfile.TemporaryDirectory(prefix="evalueaza-feedback-") as scratch:
-            wanted = {name: os.path.join(scratch, name) for name in ("judgemessage.txt", "score.txt")}
+            wanted = {name: os.path.join(scratch, name) for name in self.FEEDBACK}
             try:
                 wait_program, wait_validator = runs.start_all(context.sandbox, context.slot, [
                     dict(entry, collect={}, streams={0: to_program[0], 1: from_program[1]}),
@@ -250,8 +262,8 @@ class Validator:
                 if validator.collected.get(name) == "present":
                     with open(path, "rb") as f:
                         files[name] = f.read()
-        said = {"exit": validator.exit_code, "message": files.get("judgemessage.txt", b"").decode("utf-8", "replace"),
-                "score": files.get("score.txt", b"").decode("ascii", "replace") if "score.txt" in files else None}
+        said = {"exit": validator.exit_code,
+                "files": {name: data.decode("utf-8", "replace") for name, data in files.items()}}
         kept_bytes = json.dumps(said, indent=1).encode() + b"\n"
         # Which ended first, by the clocks of their tracers; a program that died writing to a closed
         # pipe ended after the validator, whatever they say (the pipe's reader is the validator).
@@ -262,7 +274,7 @@ class Validator:
         elif ran.verdict != OK:
             return ran, kept_bytes, None
         try:
-            check = self._verdict(said["exit"], said["message"].encode(), said["score"])
+            check = self._verdict(d, validator.exit_code, files)
         except CheckerFailed as fault:
             check = (None, str(fault), None)
         return ran, kept_bytes, check

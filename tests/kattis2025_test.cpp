@@ -1,0 +1,160 @@
+// tools/evalueaza on Kattis packages in the format's version 2025-09, written
+// here for the tests: a pass-fail package with its output_validator/ in C++
+// and a header, the default validator with arguments from test_group.yaml and
+// a test's .yaml, a scoring package of sum, min and pass-fail groups with
+// score_multiplier.txt and require_pass, an interactive one with a Python
+// validator, a test's .files/ and args, and malformed packages.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "tests/contest.h"
+#include "tests/judged.h"
+
+namespace {
+
+using test::judged_contest;
+using test::totals;
+using Totals = std::map<std::string, std::string>;
+
+const std::string version = "problem_format_version: 2025-09\nuuid: 0d8b6a20-0000-4000-8000-000000000000\n";
+const std::string echoes = "read n; echo $n";
+
+TEST(Kattis2025, PassFailWithItsValidatorAndTheDefaultOneWithArguments) {
+  judged_contest c;
+  c.files("egal", {{"problem.yaml", version + "name: Egal\nlimits:\n  time_limit: 1\n"},
+                   {"output_validator/same.h", "static int same(long a, long b) { return a == b; }\n"},
+                   {"output_validator/validate.cpp",
+                    "#include <cstdio>\n#include \"same.h\"\n"
+                    "int main(int argc, char** argv) { long want, got; FILE* a = std::fopen(argv[2], \"r\");\n"
+                    "  if (argc < 4 || !a || std::fscanf(a, \"%ld\", &want) != 1) return 1;\n"
+                    "  return std::scanf(\"%ld\", &got) == 1 && same(want, got) ? 42 : 43; }\n"},
+                   {"data/sample/1.in", "1\n"},
+                   {"data/sample/1.ans", "1\n"},
+                   {"data/secret/1.in", "2\n"},
+                   {"data/secret/1.ans", "2\n"},
+                   {"data/secret/2.in", "3\n"},
+                   {"data/secret/2.ans", "3\n"}});
+  c.program("onest", "egal", echoes);
+  c.program("doi", "egal", "read n; [ $n = 3 ] && echo 0 || echo $n");
+  // Float tolerance for the group; test b's own .yaml asks for case instead.
+  c.files("medie", {{"problem.yaml", version + "name: Medie\n"},
+                    {"data/secret/test_group.yaml", "output_validator_args: [float_tolerance, '0.01']\n"},
+                    {"data/secret/a.in", "a\n"},
+                    {"data/secret/a.ans", "1.5\n"},
+                    {"data/secret/b.in", "b\n"},
+                    {"data/secret/b.ans", "Da\n"},
+                    {"data/secret/b.yaml", "output_validator_args: [case_sensitive]\ndescription: case\n"}});
+  c.program("onest", "medie", "read t; [ $t = a ] && echo 1.505 || echo Da");
+  c.program("doi", "medie", "read t; [ $t = a ] && echo 1.6 || echo Da");
+  auto r = c.grade();
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"onest", "200"}, {"doi", "100"}})) << r.out;
+  EXPECT_NE(r.out.find("egal: the judge's verdict: wrong answer on test secret/2"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err.find("egal/problem.yaml: no time_limit"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("medie/problem.yaml: no time_limit: the grader's --time"), std::string::npos) << r.err;
+}
+
+// A validator whose answers are "expected [multiplier]": an equal output is accepted, with that
+// score multiplier where the answer gives one.
+const std::string multiplier_validator =
+    "#include <stdio.h>\n"
+    "int main(int argc, char** argv) { long want, got; double m; char path[4096];\n"
+    "  FILE* a = fopen(argv[2], \"r\"); if (argc < 4 || !a || fscanf(a, \"%ld\", &want) != 1) return 1;\n"
+    "  if (scanf(\"%ld\", &got) != 1 || got != want) return 43;\n"
+    "  if (fscanf(a, \"%lf\", &m) == 1) { snprintf(path, sizeof path, \"%sscore_multiplier.txt\", argv[3]);\n"
+    "    FILE* s = fopen(path, \"w\"); if (!s) return 1; fprintf(s, \"%g\\n\", m); fclose(s); }\n"
+    "  return 42; }\n";
+
+TEST(Kattis2025, ScoringBySumMinAndPassFailGroupsWithTheirDependencies) {
+  judged_contest c;
+  c.files("grupe", {{"problem.yaml", version + "name: Grupe\ntype: scoring\n"},
+                    {"output_validator/v.c", multiplier_validator},
+                    {"data/secret/g1/test_group.yaml", "max_score: 30\nscore_aggregation: sum\n"},
+                    {"data/secret/g1/1.in", "1\n"},
+                    {"data/secret/g1/1.ans", "1\n"},
+                    {"data/secret/g1/2.in", "2\n"},
+                    {"data/secret/g1/2.ans", "2 0.5\n"},
+                    {"data/secret/g2/test_group.yaml", "max_score: 30\nscore_aggregation: min\n"},
+                    {"data/secret/g2/1.in", "3\n"},
+                    {"data/secret/g2/1.ans", "3\n"},
+                    {"data/secret/g2/2.in", "4\n"},
+                    {"data/secret/g2/2.ans", "4\n"},
+                    {"data/secret/g3/test_group.yaml", "max_score: 40\nrequire_pass: secret/g1\n"},
+                    {"data/secret/g3/1.in", "5\n"},
+                    {"data/secret/g3/1.ans", "5\n"}});
+  c.program("toate", "grupe", echoes);
+  c.program("g1_gresit", "grupe", "read n; [ $n = 1 ] && echo 0 || echo $n");
+  c.program("g2_gresit", "grupe", "read n; [ $n = 4 ] && echo 0 || echo $n");
+  auto r = c.grade();
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  // toate: g1 15 + 7.5, g2 min(30, 30), g3 40; g1_gresit: g1 7.5, g2 30, g3 0 (g1 did not pass);
+  // g2_gresit: g1 22.5, g2 0, g3 40.
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"toate", "92.5"}, {"g1_gresit", "37.5"}, {"g2_gresit", "62.5"}}))
+      << r.out;
+}
+
+TEST(Kattis2025, InteractiveWithAPythonValidatorAndATestsFilesAndArguments) {
+  judged_contest c;
+  c.files("aduna", {{"problem.yaml", version + "name: Aduna\ntype: interactive\n"},
+                    {"output_validator/validate.py",
+                     "import sys\n"
+                     "a, b = map(int, open(sys.argv[1]).read().split())\n"
+                     "print(a, b, flush=True)\n"
+                     "ok = sys.stdin.readline().strip() == str(a + b)\n"
+                     "open(sys.argv[3] + 'judgemessage.txt', 'w').write('right' if ok else 'wrong')\n"
+                     "sys.exit(42 if ok else 43)\n"},
+                    {"data/secret/1.in", "2 3\n"},
+                    {"data/secret/1.ans", ""}});
+  c.program("onest", "aduna", "read a b; echo $((a + b))");
+  c.program("gresit", "aduna", "read a b; echo $((a * b))");
+  // The test's files are in the run's folder and its args on the program's command line.
+  c.files("fisiere", {{"problem.yaml", version + "name: Fisiere\n"},
+                      {"data/secret/a.in", ""},
+                      {"data/secret/a.ans", "10\n"},
+                      {"data/secret/a.files/date.txt", "7\n"},
+                      {"data/secret/a.yaml", "args: ['3']\n"}});
+  c.program("onest", "fisiere", "read x < date.txt; echo $((x + $1))");
+  c.program("gresit", "fisiere", "echo 7");
+  auto r = c.grade();
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"onest", "200"}, {"gresit", "0"}})) << r.out;
+  EXPECT_NE(r.out.find("aduna test 1: right"), std::string::npos) << r.out;
+}
+
+TEST(Kattis2025, MalformedPackagesAreLeftOutAndAScoreOnARejectionIsTheJudgesFault) {
+  judged_contest c;
+  std::map<std::string, std::string> good = {{"data/secret/1.in", "1\n"}, {"data/secret/1.ans", "1\n"}};
+  auto with = [&](std::map<std::string, std::string> files) {
+    files.insert(good.begin(), good.end());
+    return files;
+  };
+  c.files("bun", with({{"problem.yaml", version + "name: Bun\n"}}));
+  c.files("cheie", with({{"problem.yaml", version + "name: Cheie\nvalidation: custom\n"}}));
+  c.files("fara_ans", {{"problem.yaml", version + "name: Fara\n"}, {"data/secret/1.in", "1\n"}});
+  c.files("versiune", with({{"problem.yaml", "problem_format_version: 2099-01\nname: V\n"}}));
+  c.files("tipuri", with({{"problem.yaml", version + "name: T\ntype: [pass-fail, scoring]\n"}}));
+  // Rejects, and gives a score all the same: a judge error, not points.
+  c.files("scor", with({{"problem.yaml", version + "name: Scor\ntype: scoring\n"},
+                        {"output_validator/v.c", "#include <stdio.h>\nint main(int argc, char** argv) {"
+                                                 " char p[4096]; snprintf(p, sizeof p, \"%sscore.txt\", argv[3]);"
+                                                 " FILE* f = fopen(p, \"w\"); fputs(\"5\\n\", f); fclose(f);"
+                                                 " return 43; }\n"}}));
+  for (std::string p : {"bun", "cheie", "fara_ans", "versiune", "tipuri", "scor"}) c.program("a", p, echoes);
+  auto r = c.grade();
+  EXPECT_EQ(r.status, 3) << r.err << r.out;  // not graded (the scoring validator), then left out ones
+  for (auto [problem, why] : {std::pair{"cheie", "unknown key validation"}, std::pair{"fara_ans", "has no 1.ans"},
+                              std::pair{"versiune", "problem_format_version 2099-01 is none that is graded"},
+                              std::pair{"tipuri", "types pass-fail and scoring cannot go together"}}) {
+    auto at = r.err.find(std::string("evalueaza: problem ") + problem + " is left out, not graded: ");
+    ASSERT_NE(at, std::string::npos) << problem << "\n" << r.err;
+    EXPECT_NE(r.err.substr(at, r.err.find('\n', at) - at).find(why), std::string::npos) << problem << "\n" << r.err;
+  }
+  EXPECT_NE(r.out.find("scor test 1: not graded: the validator rejected the answer and wrote score.txt"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("bun test 1: Accepted"), std::string::npos) << r.out;
+}
+
+}  // namespace

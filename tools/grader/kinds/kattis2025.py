@@ -1,0 +1,248 @@
+"""A Kattis problem package in the format's version 2025-09 (and its draft
+2023-07-draft, read as it), as spec/2025-09.md of the format says.
+
+  problem.yaml              problem_format_version, type (a string or a list:
+                            pass-fail, scoring, interactive), limits:
+                            time_limit, memory, output, validation_time;
+                            unknown keys are an error
+  output_validator/         the one output validator: C or C++ sources, or one
+                            Python 3 source; run as validator input answer
+                            feedback_dir/ [output_validator_args] < output,
+                            42 accepted, 43 rejected, anything else a judge error
+  data/sample, data/secret  the tests: a test case exists where its .in does,
+                            with its .ans; <name>.files/ copied into the run's
+                            folder, <name>.yaml (args, output_validator_args,
+                            hint, description) over its group's
+  data/secret/<group>/      a test data group, where it holds a test_group.yaml
+                            (max_score, score_aggregation, require_pass, args,
+                            output_validator_args)
+
+Points: a scoring package as the format aggregates them (max_score, sum, min
+or pass-fail groups, score.txt and score_multiplier.txt, require_pass); a
+pass-fail package an equal share of 100 for each secret test accepted, beside
+the judge's verdict.
+"""
+
+import math
+import os
+from dataclasses import dataclass, replace
+
+from ..languages import language_of
+from ..scoring import KattisPackageScore
+from ..verdicts import CheckerFailed
+from . import kattis
+from .common import FormatError, Problem, read_answer, read_yaml
+
+VERSIONS = ("2025-09", "2023-07-draft")
+KEYS = {"problem_format_version", "type", "name", "uuid", "version", "credits", "source", "license", "rights_owner",
+        "embargo_until", "limits", "keywords", "languages", "allow_file_writing", "constants"}
+TYPES = {"pass-fail", "scoring", "multi-pass", "interactive", "submit-answer"}
+INCOMPATIBLE = ({"pass-fail", "scoring"}, {"multi-pass", "submit-answer"}, {"interactive", "submit-answer"})
+GROUP_KEYS = {"max_score", "score_aggregation", "static_validation_score", "require_pass", "args",
+              "input_validator_args", "static_validator_args", "output_validator_args", "input_visualizer_args",
+              "output_visualizer_args", "full_feedback"}
+TEST_KEYS = {"args", "input_validator_args", "output_validator_args", "input_visualizer_args",
+             "output_visualizer_args", "full_feedback", "hint", "description"}
+
+
+def _strings(value, where):
+    """A sequence of strings, as every *_args is."""
+    if value is None:
+        return ()
+    if not isinstance(value, list) or not all(isinstance(v, str) for v in value):
+        raise FormatError(f"{where}: not a sequence of strings: {value!r}")
+    return tuple(value)
+
+
+def _types(problem, path):
+    kind = problem.get("type", "pass-fail")
+    kinds = [kind] if isinstance(kind, str) else kind
+    if not isinstance(kinds, list) or not kinds or not all(isinstance(k, str) for k in kinds) or \
+            len(set(kinds)) != len(kinds):
+        raise FormatError(f"{path}: type {kind!r} is not a type or a list of them without repeats")
+    unknown = sorted(set(kinds) - TYPES)
+    if unknown:
+        raise FormatError(f"{path}: type {unknown[0]} is none of {', '.join(sorted(TYPES))}")
+    for pair in INCOMPATIBLE:
+        if pair <= set(kinds):
+            raise FormatError(f"{path}: types {' and '.join(sorted(pair))} cannot go together")
+    for later in ("multi-pass", "submit-answer"):
+        if later in kinds:
+            raise FormatError(f"{path}: type {later}: not graded yet")
+    return set(kinds)
+
+
+def _config(path, keys):
+    config = read_yaml(path) if os.path.isfile(path) else {}
+    unknown = sorted(set(config) - keys)
+    if unknown:
+        raise FormatError(f"{path}: unknown key {unknown[0]}")
+    return config
+
+
+def _cases(folder, name, tests, group_config, where):
+    """The test cases under folder (into tests), in order of their names."""
+    found = []
+    for entry in sorted(os.listdir(folder)):
+        path = os.path.join(folder, entry)
+        if os.path.isdir(path) and not entry.endswith(".files"):
+            found += _cases(path, f"{name}/{entry}", tests, group_config, where)
+        elif entry.endswith(".in") and os.path.isfile(path):
+            base = path[:-3]
+            if not os.path.isfile(base + ".ans"):
+                raise FormatError(f"{path} has no {os.path.basename(base)}.ans")
+            own = _config(base + ".yaml", TEST_KEYS)
+            args = _strings(own.get("args", group_config.get("args")), base + ".yaml")
+            flags = _strings(own.get("output_validator_args", group_config.get("output_validator_args")),
+                             base + ".yaml")
+            files = ()
+            if os.path.isdir(base + ".files"):
+                names = sorted(os.listdir(base + ".files"))
+                if any(not os.path.isfile(os.path.join(base + ".files", n)) for n in names):
+                    raise FormatError(f"{base}.files: folders inside it are not graded yet")
+                files = tuple((n, os.path.join(base + ".files", n)) for n in names)
+            d = str(len(tests) + 1)
+            tests.append((d, path, base + ".ans", f"{name}/{entry[:-3]}", flags, files, args))
+            found.append(d)
+    return found
+
+
+def _bound(value, where):
+    if value in (None, "unbounded"):
+        return None
+    if isinstance(value, bool) or not isinstance(value, int) or value < 0:
+        raise FormatError(f"{where}: max_score {value!r} is neither a whole number nor unbounded")
+    return float(value)
+
+
+def load(name, folder, warn, problem):
+    path = os.path.join(folder, "problem.yaml")
+    unknown = sorted(set(problem) - KEYS)
+    if unknown:
+        raise FormatError(f"{path}: unknown key {unknown[0]}")
+    kinds = _types(problem, path)
+    scoring, interactive = "scoring" in kinds, "interactive" in kinds
+    limits = problem.get("limits") or {}
+    if not isinstance(limits, dict):
+        raise FormatError(f"{path}: limits is not a map")
+    validator = os.path.join(folder, "output_validator")
+    sources = ()
+    if os.path.isdir(validator):
+        names = sorted(n for n in os.listdir(validator) if os.path.isfile(os.path.join(validator, n)))
+        if "build" in names or "run" in names:
+            raise FormatError(f"{validator}: a validator built by its own build or run script: not graded yet")
+        sources = tuple((n, os.path.join(validator, n)) for n in names)
+        if not any(language_of(n) in ("c", "c++", "python3") for n in names):
+            raise FormatError(f"{validator}: no C, C++ or Python 3 source")
+    elif interactive:
+        raise FormatError(f"{folder}: an interactive problem needs its output_validator/")
+    data = os.path.join(folder, "data")
+    secret_folder = os.path.join(data, "secret")
+    if not os.path.isdir(secret_folder):
+        raise FormatError(f"{folder}: no data/secret/")
+    tests = []
+    samples = []
+    if os.path.isdir(os.path.join(data, "sample")):
+        sample_config = _config(os.path.join(data, "sample", "test_group.yaml"), GROUP_KEYS)
+        samples = _cases(os.path.join(data, "sample"), "sample", tests, sample_config, data)
+    secret = _config(os.path.join(secret_folder, "test_group.yaml"), GROUP_KEYS)
+    group_folders = [e for e in sorted(os.listdir(secret_folder))
+                     if os.path.isfile(os.path.join(secret_folder, e, "test_group.yaml"))]
+    groups = []
+    if group_folders:
+        for entry in sorted(os.listdir(secret_folder)):
+            if entry.endswith(".in") or (os.path.isdir(os.path.join(secret_folder, entry)) and
+                                         entry not in group_folders):
+                raise FormatError(f"{secret_folder}: test data groups and test cases beside them ({entry})")
+        for entry in group_folders:
+            where = os.path.join(secret_folder, entry, "test_group.yaml")
+            own = _config(where, GROUP_KEYS)
+            config = {k: v for k, v in secret.items() if k.endswith("args")}
+            config.update(own)
+            cases = _cases(os.path.join(secret_folder, entry), f"secret/{entry}", tests, config, where)
+            requires = own.get("require_pass", [])
+            requires = [requires] if isinstance(requires, str) else requires
+            groups.append((f"secret/{entry}", str(own.get("score_aggregation", "pass-fail")),
+                           _bound(own.get("max_score"), where), tuple(cases), tuple(requires)))
+    else:
+        cases = _cases(secret_folder, "secret", tests, secret, secret_folder)
+        requires = secret.get("require_pass", [])
+        groups.append(("secret", str(secret.get("score_aggregation", "sum")), None, tuple(cases),
+                       tuple([requires] if isinstance(requires, str) else requires)))
+    if not any(g[3] for g in groups):
+        raise FormatError(f"{folder}: no tests in data/secret/")
+    secret_max = _bound(secret.get("max_score", 100), os.path.join(secret_folder, "test_group.yaml"))
+    secret_mode = str(secret.get("score_aggregation", "sum"))
+    for mode in [secret_mode] + [g[1] for g in groups]:
+        if mode not in ("pass-fail", "sum", "min"):
+            raise FormatError(f"{folder}: score_aggregation {mode} is none of pass-fail, sum, min")
+    if not scoring and (secret.get("max_score") is not None or any(g[2] is not None for g in groups)):
+        raise FormatError(f"{folder}: a pass-fail problem names a max_score")
+    score = KattisPackageScore(scoring, tuple(samples), secret_max, secret_mode, tuple(groups),
+                               not group_folders)
+    time = limits.get("time_limit")
+    if time is not None and (isinstance(time, bool) or not isinstance(time, (int, float)) or time <= 0):
+        raise FormatError(f"{path}: time_limit {time!r} is not a number of seconds above 0")
+    if time is None:
+        warn(f"{path}: no time_limit: the grader's --time is the time limit (the format would infer one from the "
+             "package's submissions)")
+    judge = OutputValidator(validator if sources else "", sources, "",
+                            tuple((d, " ".join(flags)) for d, _, _, _, flags, _, _ in tests), scoring, interactive,
+                            score.test_maxima(), limits.get("validation_time"))
+    return Problem(name, kattis.NAME, folder, "", "", tuple((d, i, a) for d, i, a, *_ in tests), judge, score,
+                   float(time) if time else None, int(limits["memory"]) if limits.get("memory") else None,
+                   labels=tuple((d, label) for d, _, _, label, *_ in tests), talks=interactive,
+                   extras=tuple((d, files, args) for d, _, _, _, _, files, args in tests if files or args))
+
+
+@dataclass(frozen=True)
+class OutputValidator(kattis.Validator):
+    """The package's output validator, or the default one, as version
+    2025-09 runs it and reads its score files."""
+    maxima: tuple = ()           # ((d, the test's maximum score or None, its group's aggregation), ...)
+    validation_time: object = None
+
+    FEEDBACK = ("judgemessage.txt", "score.txt", "score_multiplier.txt")
+
+    def check(self, context, problem, d, answer):
+        if self.validation_time:  # the validator's own bound: past it, a judge error
+            context = replace(context, seconds=min(context.seconds, float(self.validation_time)))
+        if not self.folder and not self.interactive:
+            with open(problem.reference(d), "rb") as f:
+                accepted, message = kattis.default_validator(read_answer(answer) or b"", f.read(),
+                                                             dict(self.test_flags).get(d, ""))
+            return self._verdict(d, 42 if accepted else 43, {"judgemessage.txt": message.encode()})
+        return super().check(context, problem, d, answer)
+
+    def _verdict(self, d, code, files):
+        """(score, message, accepted) as the format scores a test from the validator's files."""
+        message = files.get("judgemessage.txt", b"").decode("utf-8", "replace").strip().splitlines()
+        message = message[0] if message else ("Accepted" if code == 42 else "Wrong answer")
+        highest, mode = dict((t, (m, a)) for t, m, a in self.maxima).get(d, (None, "pass-fail"))
+        given = [n for n in ("score.txt", "score_multiplier.txt") if n in files]
+        if code == 43:
+            if given:
+                raise CheckerFailed(f"the validator rejected the answer and wrote {given[0]}")
+            return 0.0, message, False
+        if given and mode == "pass-fail":
+            raise CheckerFailed(f"the validator wrote {given[0]} in a group of pass-fail aggregation")
+        if len(given) == 2:
+            raise CheckerFailed("the validator wrote both score.txt and score_multiplier.txt")
+        if not given:
+            if highest is None and mode != "pass-fail":
+                raise CheckerFailed("the validator accepted a test of no maximum score without a score.txt")
+            return highest, message, True
+        try:
+            value = float(files[given[0]].split()[0])
+        except (ValueError, IndexError):
+            raise CheckerFailed(f"the validator's {given[0]} holds no number") from None
+        if not math.isfinite(value) or value < 0:
+            raise CheckerFailed(f"the validator's {given[0]} holds {value}, not a score")
+        if given[0] == "score_multiplier.txt":
+            if highest is None or value > 1:
+                raise CheckerFailed("the validator's score_multiplier.txt is past 1, or for a test of no maximum")
+            return value * highest, message, True
+        if highest is not None and value > highest + 1e-9:
+            raise CheckerFailed(f"the validator's score.txt gives {value:g}, past the test's maximum {highest:g}")
+        return value, message, True
+
