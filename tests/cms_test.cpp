@@ -204,7 +204,7 @@ TEST(CmsTask, OutputOnlyTakesTheFilesHandedIn) {
   EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"partial", "10"}, {"toate", "30"}, {"legatura", "10"}, {"program", "0"}}))
       << r.out;
   EXPECT_NE(r.out.find("raspuns test 2: File not submitted"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("raspuns is an output-only task"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("raspuns takes answers, not a program"), std::string::npos) << r.err;
 }
 
 // A checker of equal numbers that says how the answer came: its fourth argument.

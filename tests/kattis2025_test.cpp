@@ -123,6 +123,40 @@ TEST(Kattis2025, InteractiveWithAPythonValidatorAndATestsFilesAndArguments) {
   EXPECT_NE(r.out.find("aduna test 1: right"), std::string::npos) << r.out;
 }
 
+TEST(Kattis2025, SubmitAnswerIncludedFilesAndTheLanguagesAccepted) {
+  judged_contest c;
+  // The answers themselves, handed in as <problem>/<test's name>.out.
+  c.files("raspuns", {{"problem.yaml", version + "name: Raspuns\ntype: submit-answer\n"},
+                      {"data/sample/1.in", "1\n"},
+                      {"data/sample/1.ans", "2\n"},
+                      {"data/secret/1.in", "2\n"},
+                      {"data/secret/1.ans", "4\n"},
+                      {"data/secret/2.in", "3\n"},
+                      {"data/secret/2.ans", "6\n"}});
+  c.handed("a", "raspuns/sample/1.out", "2\n");
+  c.handed("a", "raspuns/secret/1.out", "4\n");
+  c.handed("a", "raspuns/secret/2.out", "7\n");
+  c.handed("b", "raspuns/secret/1.out", "4\n");
+  c.handed("b", "raspuns/secret/2.out", "6\n");
+  // A driver in include/cpp/ compiled with every C++ entry, which writes only the function;
+  // C alone and C++ are accepted, Python is not.
+  c.files("functie", {{"problem.yaml", version + "name: Functie\nlanguages: [c, cpp]\n"},
+                      {"include/cpp/driver.cpp", "#include <cstdio>\n#include \"dublu.h\"\n"
+                                                 "int main() { long x; if (std::scanf(\"%ld\", &x) != 1) return 1;"
+                                                 " std::printf(\"%ld\\n\", dublu(x)); }\n"},
+                      {"include/cpp/dublu.h", "long dublu(long x);\n"},
+                      {"data/secret/1.in", "21\n"},
+                      {"data/secret/1.ans", "42\n"}});
+  c.handed("a", "functie.cpp", "#include \"dublu.h\"\nlong dublu(long x) { return 2 * x; }\n");
+  c.handed("b", "functie.py", "print(42)\n");
+  auto r = c.grade();
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  // raspuns: a right on the sample and secret/1 (50), b on both secret tests (100); the sample is
+  // worth nothing; functie: a 100, b's Python left out.
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"a", "150"}, {"b", "100"}})) << r.out;
+  EXPECT_NE(r.err.find("functie.py: functie takes entries in c, c++ only"), std::string::npos) << r.err;
+}
+
 TEST(Kattis2025, MalformedPackagesAreLeftOutAndAScoreOnARejectionIsTheJudgesFault) {
   judged_contest c;
   std::map<std::string, std::string> good = {{"data/secret/1.in", "1\n"}, {"data/secret/1.ans", "1\n"}};

@@ -517,10 +517,21 @@ def _handed_answer(folder, name, limit):
     """The bytes of the answer a contestant handed in as this file of its
     folder, or None where there is none: a link or anything but a regular file
     is none (as CMS takes it), and so is one past the output limit."""
+    # Folder by folder, none of them a link: a name may be a path (a Kattis test's, secret/1.out).
+    *folders, last = name.split("/")
+    opened = []
     try:
-        fd = os.open(os.path.join(folder, name), os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC)
+        at = os.open(folder, os.O_RDONLY | os.O_DIRECTORY | os.O_CLOEXEC)
+        opened.append(at)
+        for part in folders:
+            at = os.open(part, os.O_RDONLY | os.O_DIRECTORY | os.O_NOFOLLOW | os.O_CLOEXEC, dir_fd=at)
+            opened.append(at)
+        fd = os.open(last, os.O_RDONLY | os.O_NOFOLLOW | os.O_NONBLOCK | os.O_CLOEXEC, dir_fd=at)
     except OSError:
         return None
+    finally:
+        for each in opened:
+            os.close(each)
     with os.fdopen(fd, "rb") as f:
         info = os.fstat(f.fileno())
         if not stat.S_ISREG(info.st_mode) or info.st_size > limit:

@@ -170,7 +170,9 @@ def _entries(folder, problems, left_out, leave_out):
         elif not (source or program):
             leave_out(path, "a file of no known kind: expected " + "; ".join(_expected(p) for p in problems))
         elif not problem.programs:
-            leave_out(path, f"{problem.name} is an output-only task: hand in {_expected(problem)}")
+            leave_out(path, f"{problem.name} takes answers, not a program: hand in {_expected(problem)}")
+        elif source and problem.languages and language_of(name) not in problem.languages:
+            leave_out(path, f"{problem.name} takes entries in {', '.join(problem.languages)} only")
         elif program and not mode & 0o111:
             leave_out(path, "a program without its execute bit (chmod +x)")
         else:

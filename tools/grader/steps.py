@@ -61,7 +61,7 @@ def compile_source(sandbox, source, judge, graders, programs, slot):
     if not os.access(compiler, os.X_OK):
         return _compile_fault(f"the compiler {compiler} cannot be run")
     if graders is None:
-        return _compile_fault(f"the problem has a grader for other languages, none for {language}")
+        return _compile_fault(f"the problem has files compiled with entries in other languages, none for {language}")
     files, first = graders
     name, main = os.path.basename(source), None
     if language == "java":  # javac takes a public class only from a file of its name

@@ -44,6 +44,7 @@ class Problem:
     made_references: bool = False  # its references are the kit's solver's (evalueaza references)
     talks: bool = False      # an entry runs beside the judge's program, which talks to it (judge.talk)
     extras: tuple = ()       # ((d, ((name, path), ...) copied into the run's folder, (arg, ...)), ...)
+    languages: tuple = ()    # the languages an entry may be in; () for all
 
     @property
     def tests(self):

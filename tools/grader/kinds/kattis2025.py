@@ -66,9 +66,8 @@ def _types(problem, path):
     for pair in INCOMPATIBLE:
         if pair <= set(kinds):
             raise FormatError(f"{path}: types {' and '.join(sorted(pair))} cannot go together")
-    for later in ("multi-pass", "submit-answer"):
-        if later in kinds:
-            raise FormatError(f"{path}: type {later}: not graded yet")
+    if "multi-pass" in kinds:
+        raise FormatError(f"{path}: type multi-pass: not graded yet")
     return set(kinds)
 
 
@@ -121,7 +120,7 @@ def load(name, folder, warn, problem):
     if unknown:
         raise FormatError(f"{path}: unknown key {unknown[0]}")
     kinds = _types(problem, path)
-    scoring, interactive = "scoring" in kinds, "interactive" in kinds
+    scoring, interactive, answers = "scoring" in kinds, "interactive" in kinds, "submit-answer" in kinds
     limits = problem.get("limits") or {}
     if not isinstance(limits, dict):
         raise FormatError(f"{path}: limits is not a map")
@@ -186,13 +185,59 @@ def load(name, folder, warn, problem):
     if time is None:
         warn(f"{path}: no time_limit: the grader's --time is the time limit (the format would infer one from the "
              "package's submissions)")
+    accepted = _languages(problem.get("languages", "all"), path)
+    graders = _included(folder, accepted)
     judge = OutputValidator(validator if sources else "", sources, "",
                             tuple((d, " ".join(flags)) for d, _, _, _, flags, _, _ in tests), scoring, interactive,
                             score.test_maxima(), limits.get("validation_time"))
+    labels = tuple((d, label) for d, _, _, label, *_ in tests)
+    if answers:  # the contestant hands in <problem>/<test's name>.out for each test
+        return Problem(name, kattis.NAME, folder, "", "", tuple((d, i, a) for d, i, a, *_ in tests), judge, score,
+                       labels=labels, handed=tuple((d, label + ".out") for d, label in labels),
+                       only_handed=tuple(d for d, _ in labels), programs=False)
     return Problem(name, kattis.NAME, folder, "", "", tuple((d, i, a) for d, i, a, *_ in tests), judge, score,
                    float(time) if time else None, int(limits["memory"]) if limits.get("memory") else None,
-                   labels=tuple((d, label) for d, _, _, label, *_ in tests), talks=interactive,
+                   labels=labels, talks=interactive, graders=graders, languages=accepted,
                    extras=tuple((d, files, args) for d, _, _, _, _, files, args in tests if files or args))
+
+
+# The format's language codes of the languages graded here.
+CODES = {"c": "c", "cpp": "c++", "java": "java", "python3": "python3"}
+
+
+def _languages(value, path):
+    """The languages an entry may be in (the grader's names), () for all."""
+    if value == "all":
+        return ()
+    codes = [value] if isinstance(value, str) else value
+    if not isinstance(codes, list) or not codes or not all(isinstance(c, str) for c in codes):
+        raise FormatError(f"{path}: languages {value!r} is neither all nor a list of language codes")
+    accepted = tuple(CODES[c] for c in codes if c in CODES)
+    if not accepted:
+        raise FormatError(f"{path}: languages {', '.join(codes)}: none of them is graded here "
+                          f"({', '.join(CODES)})")
+    return accepted
+
+
+def _included(folder, accepted):
+    """What is compiled with an entry, from include/<language>/ or else
+    include/default/: C and C++ sources and headers, for those languages."""
+    root = os.path.join(folder, "include")
+    if not os.path.isdir(root):
+        return ()
+    found = []
+    for code, language in CODES.items():
+        if accepted and language not in accepted:
+            continue
+        own = os.path.join(root, code) if os.path.isdir(os.path.join(root, code)) else os.path.join(root, "default")
+        if not os.path.isdir(own):
+            continue
+        names = sorted(n for n in os.listdir(own) if os.path.isfile(os.path.join(own, n)))
+        if language not in ("c", "c++"):
+            continue  # not for this language: its entries are refused, not built without what it needs
+        files = tuple((n, os.path.join(own, n)) for n in names)
+        found.append((language, files, tuple(n for n in names if language_of(n) == language)))
+    return tuple(found)
 
 
 @dataclass(frozen=True)
