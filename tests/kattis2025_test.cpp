@@ -157,6 +157,47 @@ TEST(Kattis2025, SubmitAnswerIncludedFilesAndTheLanguagesAccepted) {
   EXPECT_NE(r.err.find("functie.py: functie takes entries in c, c++ only"), std::string::npos) << r.err;
 }
 
+// A multi-pass validator: each pass's input is a number the program must double; the value is
+// kept from pass to pass on the last line of judgemessage.txt, which persists between them.
+const std::string passes_validator =
+    "#include <stdio.h>\n"
+    "int main(int argc, char** argv) { long x = 0, got, pass = 0, v; char path[4096], line[256];\n"
+    "  FILE* in = fopen(argv[1], \"r\"); if (argc < 4 || !in || fscanf(in, \"%ld\", &x) != 1) return 1;\n"
+    "  snprintf(path, sizeof path, \"%sjudgemessage.txt\", argv[3]);\n"
+    "  FILE* m = fopen(path, \"r\");\n"
+    "  if (m) { while (fgets(line, sizeof line, m)) if (sscanf(line, \"pass %ld value %ld\", &pass, &v) == 2) x = v;"
+    " fclose(m); }\n"
+    "  m = fopen(path, \"a\"); if (!m) return 1;\n"
+    "  if (scanf(\"%ld\", &got) != 1 || got != 2 * x) { fprintf(m, \"pass %ld wrong\\n\", pass + 1); return 43; }\n"
+    "  fprintf(m, \"pass %ld value %ld\\n\", pass + 1, got); fclose(m);\n"
+    "  if (pass + 1 < PASSES) { snprintf(path, sizeof path, \"%snextpass.in\", argv[3]);\n"
+    "    FILE* n = fopen(path, \"w\"); if (!n) return 1; fprintf(n, \"%ld\\n\", got); fclose(n); }\n"
+    "  return 42; }\n";
+
+TEST(Kattis2025, MultiPassRunsTheProgramAgainOnWhatTheValidatorGives) {
+  judged_contest c;
+  c.files("treceri", {{"problem.yaml", version + "name: Treceri\ntype: multi-pass\nlimits:\n  validation_passes: 3\n"},
+                      {"output_validator/v.c", "#define PASSES 3\n" + passes_validator},
+                      {"data/secret/1.in", "3\n"},
+                      {"data/secret/1.ans", ""}});
+  // Asks for a fourth pass where the package allows three: the judge's fault.
+  c.files("prea_multe", {{"problem.yaml", version + "name: P\ntype: multi-pass\nlimits:\n  validation_passes: 3\n"},
+                         {"output_validator/v.c", "#define PASSES 4\n" + passes_validator},
+                         {"data/secret/1.in", "3\n"},
+                         {"data/secret/1.ans", ""}});
+  for (std::string p : {"treceri", "prea_multe"}) {
+    c.program("onest", p, "read x; echo $((2 * x))");
+    c.program("o_data", p, "read x; if [ $x -lt 10 ]; then echo $((2 * x)); else echo 0; fi");  // wrong on pass 3
+  }
+  auto r = c.grade();
+  EXPECT_EQ(r.status, 3) << r.err << r.out;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"onest", "100"}, {"o_data", "0"}})) << r.out;
+  EXPECT_NE(r.out.find("treceri test 1: pass 1 value 6"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("prea_multe test 1: not graded: pass 3: the validator asked for a pass past the package's 3"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(Kattis2025, MalformedPackagesAreLeftOutAndAScoreOnARejectionIsTheJudgesFault) {
   judged_contest c;
   std::map<std::string, std::string> good = {{"data/secret/1.in", "1\n"}, {"data/secret/1.ans", "1\n"}};

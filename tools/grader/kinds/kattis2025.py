@@ -23,15 +23,18 @@ pass-fail package an equal share of 100 for each secret test accepted, beside
 the judge's verdict.
 """
 
+import json
 import math
 import os
+import tempfile
 from dataclasses import dataclass, replace
 
 from ..languages import language_of
+from ..sandbox import Run
 from ..scoring import KattisPackageScore
-from ..verdicts import CheckerFailed
+from ..verdicts import JUDGE_ERROR, OK, CheckerFailed
 from . import kattis
-from .common import FormatError, Problem, read_answer, read_yaml
+from .common import FormatError, Problem, read_answer, read_yaml, run_checker
 
 VERSIONS = ("2025-09", "2023-07-draft")
 KEYS = {"problem_format_version", "type", "name", "uuid", "version", "credits", "source", "license", "rights_owner",
@@ -66,8 +69,8 @@ def _types(problem, path):
     for pair in INCOMPATIBLE:
         if pair <= set(kinds):
             raise FormatError(f"{path}: types {' and '.join(sorted(pair))} cannot go together")
-    if "multi-pass" in kinds:
-        raise FormatError(f"{path}: type multi-pass: not graded yet")
+    if {"multi-pass", "interactive"} <= set(kinds):
+        raise FormatError(f"{path}: types multi-pass and interactive together: not graded yet")
     return set(kinds)
 
 
@@ -121,6 +124,7 @@ def load(name, folder, warn, problem):
         raise FormatError(f"{path}: unknown key {unknown[0]}")
     kinds = _types(problem, path)
     scoring, interactive, answers = "scoring" in kinds, "interactive" in kinds, "submit-answer" in kinds
+    passes = 1
     limits = problem.get("limits") or {}
     if not isinstance(limits, dict):
         raise FormatError(f"{path}: limits is not a map")
@@ -133,8 +137,13 @@ def load(name, folder, warn, problem):
         sources = tuple((n, os.path.join(validator, n)) for n in names)
         if not any(language_of(n) in ("c", "c++", "python3") for n in names):
             raise FormatError(f"{validator}: no C, C++ or Python 3 source")
-    elif interactive:
-        raise FormatError(f"{folder}: an interactive problem needs its output_validator/")
+    elif interactive or "multi-pass" in kinds:
+        raise FormatError(f"{folder}: an {'interactive' if interactive else 'multi-pass'} problem needs its "
+                          "output_validator/")
+    if "multi-pass" in kinds:
+        passes = limits.get("validation_passes", 2)
+        if isinstance(passes, bool) or not isinstance(passes, int) or passes < 2:
+            raise FormatError(f"{path}: validation_passes {passes!r} is not a whole number of at least 2")
     data = os.path.join(folder, "data")
     secret_folder = os.path.join(data, "secret")
     if not os.path.isdir(secret_folder):
@@ -189,7 +198,7 @@ def load(name, folder, warn, problem):
     graders = _included(folder, accepted)
     judge = OutputValidator(validator if sources else "", sources, "",
                             tuple((d, " ".join(flags)) for d, _, _, _, flags, _, _ in tests), scoring, interactive,
-                            score.test_maxima(), limits.get("validation_time"))
+                            score.test_maxima(), limits.get("validation_time"), passes)
     labels = tuple((d, label) for d, _, _, label, *_ in tests)
     if answers:  # the contestant hands in <problem>/<test's name>.out for each test
         return Problem(name, kattis.NAME, folder, "", "", tuple((d, i, a) for d, i, a, *_ in tests), judge, score,
@@ -197,7 +206,7 @@ def load(name, folder, warn, problem):
                        only_handed=tuple(d for d, _ in labels), programs=False)
     return Problem(name, kattis.NAME, folder, "", "", tuple((d, i, a) for d, i, a, *_ in tests), judge, score,
                    float(time) if time else None, int(limits["memory"]) if limits.get("memory") else None,
-                   labels=labels, talks=interactive, graders=graders, languages=accepted,
+                   labels=labels, talks=interactive or passes > 1, graders=graders, languages=accepted,
                    extras=tuple((d, files, args) for d, _, _, _, _, files, args in tests if files or args))
 
 
@@ -246,18 +255,80 @@ class OutputValidator(kattis.Validator):
     2025-09 runs it and reads its score files."""
     maxima: tuple = ()           # ((d, the test's maximum score or None, its group's aggregation), ...)
     validation_time: object = None
+    passes: int = 1              # a multi-pass problem's most passes
 
     FEEDBACK = ("judgemessage.txt", "score.txt", "score_multiplier.txt")
 
     def check(self, context, problem, d, answer):
         if self.validation_time:  # the validator's own bound: past it, a judge error
             context = replace(context, seconds=min(context.seconds, float(self.validation_time)))
+        if self.passes > 1:  # what the validator said over the passes, as kept
+            said = json.loads(read_answer(answer))
+            return self._verdict(d, said["exit"], {name: text.encode() for name, text in said["files"].items()})
         if not self.folder and not self.interactive:
             with open(problem.reference(d), "rb") as f:
                 accepted, message = kattis.default_validator(read_answer(answer) or b"", f.read(),
                                                              dict(self.test_flags).get(d, ""))
             return self._verdict(d, 42 if accepted else 43, {"judgemessage.txt": message.encode()})
         return super().check(context, problem, d, answer)
+
+    def talk(self, context, problem, d, entry):
+        if self.passes == 1:
+            return super().talk(context, problem, d, entry)
+        return self._passes(context, problem, d, entry)
+
+    def _passes(self, context, problem, d, entry):
+        """A multi-pass test: the program run on the test, then the validator on
+        its output; while the validator accepts and writes nextpass.in, the
+        program again on that, up to the package's passes; the feedback folder's
+        files kept from one pass to the next. (the program's Run of the pass
+        that decided, what the validator said as kept bytes, the check)."""
+        if self.validation_time:
+            context = replace(context, seconds=min(context.seconds, float(self.validation_time)))
+        flags = dict(self.test_flags).get(d, "").split()
+        kept = ("judgemessage.txt", "teammessage.txt", "score.txt", "score_multiplier.txt")
+        with tempfile.TemporaryDirectory(prefix="evalueaza-passes-") as scratch:
+            given, feedback, ran = problem.test_input(d), {}, None
+            for number in range(1, self.passes + 1):
+                output = os.path.join(scratch, f"output{number}")
+                ran = context.sandbox.run(entry["program"], {**entry["inputs"], "input": given},
+                                          {"output": output}, entry["limits"], context.slot, args=entry["args"],
+                                          stdin="input", stdout="output")
+                if ran.verdict != OK:
+                    return ran, None, None
+                inputs = {"input": problem.test_input(d), "answer": problem.reference(d), "output": output}
+                for name, data in feedback.items():
+                    inputs[name] = os.path.join(scratch, f"kept-{name}")
+                    with open(inputs[name], "wb") as f:
+                        f.write(data)
+                try:
+                    checked = run_checker(context.sandbox, context.slot, context.program, inputs,
+                                          ["input", "answer", "./"] + flags, context.seconds, stdin="output",
+                                          collect=kept + ("nextpass.in",))
+                except CheckerFailed as fault:
+                    return Run(JUDGE_ERROR, str(fault)), None, None
+                feedback = {name: data for name, data in checked.files.items() if name != "nextpass.in"}
+                fault = None
+                if checked.exit_code not in (42, 43):
+                    fault = f"the validator exited with status {checked.exit_code}, not 42 or 43"
+                elif "nextpass.in" in checked.files and checked.exit_code != 42:
+                    fault = "the validator wrote nextpass.in and did not accept"
+                elif "nextpass.in" in checked.files and number == self.passes:
+                    fault = f"the validator asked for a pass past the package's {self.passes}"
+                if fault:
+                    return Run(JUDGE_ERROR, f"pass {number}: {fault}"), None, None
+                if checked.exit_code == 43 or "nextpass.in" not in checked.files:
+                    break
+                given = os.path.join(scratch, f"input{number + 1}")
+                with open(given, "wb") as f:
+                    f.write(checked.files["nextpass.in"])
+        said = {"exit": checked.exit_code, "passes": number,
+                "files": {name: data.decode("utf-8", "replace") for name, data in feedback.items()}}
+        try:
+            check = self._verdict(d, checked.exit_code, feedback)
+        except CheckerFailed as fault:
+            check = (None, str(fault), None)
+        return ran, json.dumps(said, indent=1).encode() + b"\n", check
 
     def _verdict(self, d, code, files):
         """(score, message, accepted) as the format scores a test from the validator's files."""
