@@ -198,6 +198,33 @@ TEST(Kattis2025, MultiPassRunsTheProgramAgainOnWhatTheValidatorGives) {
       << r.out;
 }
 
+TEST(Kattis2025, VerifyReadsSubmissionsYamlAndTheNewDefaultFolders) {
+  judged_contest c;
+  const std::string right = "a, b = map(int, input().split())\nprint(a + b)\n";
+  std::map<std::string, std::string> files = {
+      {"problem.yaml", version + "name: Suma\nlimits:\n  time_limit: 1\n"},
+      {"data/sample/1.in", "1 1\n"}, {"data/sample/1.ans", "2\n"},
+      {"data/secret/1.in", "2 3\n"}, {"data/secret/1.ans", "5\n"},
+      {"data/secret/2.in", "4 4\n"}, {"data/secret/2.ans", "8\n"},
+      {"submissions/accepted/a.py", right},
+      {"submissions/rejected/zero.py", "print(0)\n"},
+      {"submissions/brute_force/slow.py", "while True:\n    pass\n"},
+      {"submissions/wrong_answer/half.py", "a, b = map(int, input().split())\nprint(a + b if a < 4 else 0)\n"},
+      // The tests' own requirements: secret/1 solved, secret/2 not, and the validator's words.
+      {"submissions/submissions.yaml", "wrong_answer/half.py:\n  secret/1:\n    permitted: [AC]\n"
+                                       "  secret/2:\n    required: [WA]\naccepted:\n  message: Accepted\n"}};
+  c.files("suma", files);
+  auto r = test::run_evalueaza(c.dir, {"verify", "probleme/suma"});
+  EXPECT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_NE(r.out.find("4 of 4 submissions met their requirements"), std::string::npos) << r.out;
+  // One that does not: named with the test that breaks its requirement.
+  c.files("suma", {{"submissions/accepted/b.py", "print(5)\n"}});
+  r = test::run_evalueaza(c.dir, {"verify", "probleme/suma"});
+  EXPECT_EQ(r.status, 1) << r.err << r.out;
+  EXPECT_NE(r.out.find("accepted/b.py: test sample/1 is WA, where only AC is permitted"), std::string::npos)
+      << r.out;
+}
+
 TEST(Kattis2025, MalformedPackagesAreLeftOutAndAScoreOnARejectionIsTheJudgesFault) {
   judged_contest c;
   std::map<std::string, std::string> good = {{"data/secret/1.in", "1\n"}, {"data/secret/1.ans", "1\n"}};

@@ -12,10 +12,12 @@ Other folders are graded and shown, with no verdict expected of them.
 
 import argparse
 import os
+import re
 import shutil
 import tempfile
 
-from .kinds import kattis
+from .kinds import kattis, kattis2025
+from .kinds.common import read_yaml
 from .languages import language_of
 from .layout import LayoutError
 from .report import judge_verdict
@@ -24,11 +26,96 @@ EXPECTED = {"accepted": "accepted", "wrong_answer": "wrong answer", "time_limit_
             "run_time_error": "run-time error"}
 
 
+# The format's version 2025-09: each default folder's requirements, which submissions.yaml may add to.
+DEFAULTS = {"accepted": {"permitted": ["AC"]}, "rejected": {"required": ["RTE", "TLE", "WA"]},
+            "wrong_answer": {"permitted": ["AC", "WA"], "required": ["WA"]},
+            "time_limit_exceeded": {"permitted": ["AC", "TLE"], "required": ["TLE"]},
+            "run_time_error": {"permitted": ["AC", "RTE"], "required": ["RTE"]},
+            "brute_force": {"permitted": ["AC", "RTE", "TLE"], "required": ["RTE", "TLE"]}}
+ALL = ["AC", "WA", "TLE", "RTE"]
+REQUIREMENT_KEYS = {"permitted", "required", "score", "message", "language", "entrypoint", "authors",
+                    "model_solution", "use_for_time_limit"}
+
+
+def _version(package):
+    return str(read_yaml(os.path.join(package, "problem.yaml")).get("problem_format_version", "legacy"))
+
+
+def _pattern(glob):
+    """A glob of the format as regular expressions: * within a name, {a,b} either."""
+    if "{" in glob:
+        head, _, rest = glob.partition("{")
+        choices, _, tail = rest.partition("}")
+        return [p for choice in choices.split(",") for p in _pattern(head + choice + tail)]
+    return ["".join("[^/]*" if c == "*" else re.escape(c) for c in glob)]
+
+
+def _matches(glob, path):
+    """Whether the glob matches the path or one of the folders it is in."""
+    parts = path.split("/")
+    prefixes = ["/".join(parts[:i]) for i in range(1, len(parts) + 1)]
+    return any(re.fullmatch(p, prefix) for p in _pattern(glob) for prefix in prefixes)
+
+
+def _requirements(package, submission):
+    """[(the tests' glob or None for all, {permitted, required, score, message})] that apply."""
+    found = []
+    category = submission.split("/")[0]
+    configured = {}
+    path = os.path.join(package, "submissions", "submissions.yaml")
+    if os.path.isfile(path):
+        configured = read_yaml(path)
+    if category in DEFAULTS:
+        found.append((None, dict(DEFAULTS[category], **{k: v for k, v in (configured.get(category) or {}).items()
+                                                         if k in REQUIREMENT_KEYS})))
+    for glob, rules in configured.items():
+        if glob == category or not isinstance(rules, dict) or not _matches(glob, submission):
+            continue
+        found.append((None, {k: v for k, v in rules.items() if k in REQUIREMENT_KEYS}))
+        found += [(group, rule) for group, rule in rules.items() if group not in REQUIREMENT_KEYS
+                  and isinstance(rule, dict)]
+    return found
+
+
+def _class(result):
+    """A test's verdict as the format names them: AC, WA, TLE, RTE (or JE)."""
+    if not result.graded:
+        return "JE"
+    if result.outcome and result.outcome[0]:
+        return "AC"
+    return {"time limit": "TLE", "crashed": "RTE", "memory limit": "RTE", "output limit": "RTE"}.get(
+        str(result.run.verdict), "WA")
+
+
+def _unmet(requirements, problem, row, name):
+    """Why the submission's results do not meet the requirements, or None."""
+    labels = dict(problem.labels)
+    for group, rule in requirements:
+        tests = [d for d in problem.tests if group is None or _matches(group, labels.get(d, d))]
+        got = {d: _class(row.results[(name, d)]) for d in tests}
+        permitted, required = rule.get("permitted", ALL), rule.get("required", ALL)
+        bad = next((d for d in tests if got[d] not in permitted), None)
+        if bad is not None:
+            return f"test {labels.get(bad, bad)} is {got[bad]}, where only {', '.join(permitted)} is permitted"
+        if tests and not any(got[d] in required for d in tests):
+            return f"no test{' of ' + group if group else ''} is {' or '.join(required)}, as required"
+        if "score" in rule and group is None:
+            want, total = rule["score"], row.sums[name]
+            low, high = (want, want) if not isinstance(want, list) else want
+            if not low - 1e-6 <= total <= high + 1e-6:
+                return f"its score is {total:g}, where {want} is required"
+        if rule.get("message") and not any(rule["message"] in row.results[(name, d)].verdict for d in tests):
+            return f"no judgemessage.txt says {rule['message']!r}"
+    return None
+
+
 def _submissions(package, name, folder, say):
     """Each submission a contestant of its own in folder: [(contestant, category, file)]."""
     found = []
     root = os.path.join(package, "submissions")
     for category in sorted(os.listdir(root)) if os.path.isdir(root) else ():
+        if not os.path.isdir(os.path.join(root, category)):
+            continue  # submissions.yaml
         for item in sorted(os.listdir(os.path.join(root, category))):
             path = os.path.join(root, category, item)
             language = language_of(item)
@@ -67,6 +154,14 @@ def verify(args, kit_bin, grade, say):
             return status or 1
         problem, rows = graded[0][0].problems[0], {row.name: row for row in graded[0][1]}
         wrong = 0
+        if _version(package) in kattis2025.VERSIONS:
+            for contestant, category, item in found:
+                why = _unmet(_requirements(package, f"{category}/{item}"), problem, rows[contestant], name)
+                if why:
+                    wrong += 1
+                say(f"{category}/{item}: " + (why or "as submissions.yaml and its folder require"))
+            say(f"{len(found) - wrong} of {len(found)} submissions met their requirements")
+            return 1 if wrong else status
         for contestant, category, item in found:
             row = rows[contestant]
             got = judge_verdict(problem, row)
