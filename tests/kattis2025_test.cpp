@@ -149,11 +149,12 @@ TEST(Kattis2025, SubmitAnswerIncludedFilesAndTheLanguagesAccepted) {
                       {"data/secret/1.ans", "42\n"}});
   c.handed("a", "functie.cpp", "#include \"dublu.h\"\nlong dublu(long x) { return 2 * x; }\n");
   c.handed("b", "functie.py", "print(42)\n");
+  c.handed("c", "functie.c", "#include <stdio.h>\nint main(void) { puts(\"42\"); return 0; }\n");  // C: alone
   auto r = c.grade();
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   // raspuns: a right on the sample and secret/1 (50), b on both secret tests (100); the sample is
   // worth nothing; functie: a 100, b's Python left out.
-  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"a", "150"}, {"b", "100"}})) << r.out;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"a", "150"}, {"b", "100"}, {"c", "100"}})) << r.out;
   EXPECT_NE(r.err.find("functie.py: functie takes entries in c, c++ only"), std::string::npos) << r.err;
 }
 

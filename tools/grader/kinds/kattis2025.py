@@ -240,6 +240,7 @@ def _included(folder, accepted):
             continue
         own = os.path.join(root, code) if os.path.isdir(os.path.join(root, code)) else os.path.join(root, "default")
         if not os.path.isdir(own):
+            found.append((language, (), ()))  # nothing included: built alone
             continue
         names = sorted(n for n in os.listdir(own) if os.path.isfile(os.path.join(own, n)))
         if language not in ("c", "c++"):
