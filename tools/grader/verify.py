@@ -37,10 +37,6 @@ REQUIREMENT_KEYS = {"permitted", "required", "score", "message", "language", "en
                     "model_solution", "use_for_time_limit"}
 
 
-def _version(package):
-    return str(read_yaml(os.path.join(package, "problem.yaml")).get("problem_format_version", "legacy"))
-
-
 def _pattern(glob):
     """A glob of the format as regular expressions: * within a name, {a,b} either."""
     if "{" in glob:
@@ -132,7 +128,7 @@ def _submissions(package, name, folder, say):
 def verify(args, kit_bin, grade, say):
     """The status: 0 only when every submission got the verdict its folder names."""
     package = os.path.abspath(args.package)
-    if not kattis.is_own(package):
+    if not kattis.is_own(package):  # of any version
         raise LayoutError(f"{args.package} is not a Kattis problem package (problem.yaml and data/)")
     name = "problema"
     with tempfile.TemporaryDirectory(prefix="evalueaza-verify-") as work:
@@ -154,7 +150,7 @@ def verify(args, kit_bin, grade, say):
             return status or 1
         problem, rows = graded[0][0].problems[0], {row.name: row for row in graded[0][1]}
         wrong = 0
-        if _version(package) in kattis2025.VERSIONS:
+        if kattis2025.is_own(package):
             for contestant, category, item in found:
                 why = _unmet(_requirements(package, f"{category}/{item}"), problem, rows[contestant], name)
                 if why:

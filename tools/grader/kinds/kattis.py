@@ -35,6 +35,8 @@ from .common import FormatError, Problem, limits_for_checker, read_answer, read_
 
 
 NAME = "kattis"
+# The versions of the format read here, and those that kattis2025.py reads.
+LEGACY, LATER = ("legacy", "legacy-icpc"), ("2025-09", "2023-07-draft")
 
 DEFAULTS = {"on_reject": "break", "grading": "default", "grader_flags": "", "output_validator_flags": "",
             "accept_score": 1.0, "reject_score": 0.0, "range": "-inf +inf"}
@@ -67,13 +69,10 @@ def _group(folder, name, inherited, tests):
 
 def load(name, folder, warn):
     problem = read_yaml(os.path.join(folder, "problem.yaml"))
-    from . import kattis2025  # here: it builds on this module's Validator
     version = str(problem.get("problem_format_version", "legacy"))
-    if version in kattis2025.VERSIONS:
-        return kattis2025.load(name, folder, warn, problem)
-    if version not in ("legacy", "legacy-icpc"):
+    if version not in LEGACY:  # the later versions are kattis2025's, asked first
         raise FormatError(f"{folder}: problem_format_version {version} is none that is graded "
-                          f"(legacy, {', '.join(kattis2025.VERSIONS)})")
+                          f"({', '.join(LEGACY + LATER)})")
     kind = str(problem.get("type", "pass-fail"))
     if kind not in ("pass-fail", "scoring"):
         raise FormatError(f"{folder}: type {kind} is not supported (pass-fail, scoring)")

@@ -36,7 +36,7 @@ from ..verdicts import JUDGE_ERROR, OK, CheckerFailed
 from . import kattis
 from .common import FormatError, Problem, read_answer, read_yaml, run_checker
 
-VERSIONS = ("2025-09", "2023-07-draft")
+VERSIONS = kattis.LATER
 KEYS = {"problem_format_version", "type", "name", "uuid", "version", "credits", "source", "license", "rights_owner",
         "embargo_until", "limits", "keywords", "languages", "allow_file_writing", "constants"}
 TYPES = {"pass-fail", "scoring", "multi-pass", "interactive", "submit-answer"}
@@ -117,8 +117,20 @@ def _bound(value, where):
     return float(value)
 
 
-def load(name, folder, warn, problem):
+def is_own(folder):
+    """A Kattis package whose problem.yaml names one of these versions (one
+    that does not parse is the legacy reader's to report)."""
+    if not kattis.is_own(folder):
+        return False
+    try:
+        return str(read_yaml(os.path.join(folder, "problem.yaml")).get("problem_format_version")) in VERSIONS
+    except FormatError:
+        return False
+
+
+def load(name, folder, warn):
     path = os.path.join(folder, "problem.yaml")
+    problem = read_yaml(path)
     unknown = sorted(set(problem) - KEYS)
     if unknown:
         raise FormatError(f"{path}: unknown key {unknown[0]}")
