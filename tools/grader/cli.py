@@ -7,14 +7,18 @@
 
   evalueaza grade CONTEST CONTESTANTS [--results DIR] [--time S] [--memory MB]
                   [--output MB] [--processes N] [-j N] [--verdicts] [--csv FILE]
-                  [--no-sandbox] [--checker-time S] [--again [NAME ...]]
-      Compile what the contestants handed in as sources, run every contestant
-      on every test in a sandbox, grade each answer with the problem's checker
-      and print the table of points. DIR (default rezultate) keeps every
-      result in its store (DIR/.evalueaza/), and gets each contestant's score
-      files and compiler messages, the CSV and the standings page index.html
-      when a grading completes. What the store holds is not done again while
-      what decides it is unchanged; --again does it again.
+                  [--no-sandbox] [--checker-time S] [--pass-fail shares|verdict]
+                  [--profile] [--again [NAME ...]]
+      Build what the contestants handed in as sources (C, C++, Python 3,
+      Java), run every contestant on every test in a sandbox, grade each
+      answer with the problem's checker and print the table of points. DIR
+      (default rezultate) keeps every result in its store (DIR/.evalueaza/),
+      and gets each contestant's score files and compiler messages, the CSV
+      and the standings page index.html when a grading completes. What the
+      store holds is not done again while what decides it is unchanged;
+      --again does it again. Exit status: 0; 1 for a mistake to fix; 3 where
+      tests are not graded by a fault of the grader's own; 4 where problems
+      were left out.
 
   evalueaza show [--results DIR] NAME [PROBLEM] TEST
       The test's input, what the contestant's program answered, the reference,
