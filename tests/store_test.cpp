@@ -387,34 +387,34 @@ std::string spends(int thousandths) {
 TEST(Store, AChangedTimeLimitRerunsOnlyTheRunsItCouldChange) {
   contest c;
   c.evalueaza({"references", "teste"});
-  c.compiled("a_repede", spends(200));
-  c.compiled("b_mijloc", spends(500));
-  c.compiled("c_peste", spends(1050));  // past 1 s, inside its margin
+  c.compiled("a_repede", spends(100));
+  c.compiled("b_mijloc", spends(250));
+  c.compiled("c_peste", spends(525));  // past 0.5 s, inside its margin
   c.solver("d_fara_sfarsit", "while :; do :; done");
   auto grade = [&](const std::string& time, const std::string& results) {
     return c.evalueaza({"grade", "teste", "concurenti", "--time", time, "--results", results});
   };
-  auto r = grade("1", "rez");
+  auto r = grade("0.5", "rez");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(to_grade(r.err), 8) << r.err;
-  // Raised to 2 s: the two whose time limit it could undo, on their 2 tests each.
-  r = grade("2", "rez");
+  // Raised to 1 s: the two whose time limit it could undo, on their 2 tests each.
+  r = grade("1", "rez");
   EXPECT_EQ(to_grade(r.err), 4) << r.err;
-  auto fresh = grade("2", "proaspat2");
+  auto fresh = grade("1", "proaspat1");
   EXPECT_EQ(r.out, fresh.out);
   EXPECT_EQ(test::total_of(r.out, "c_peste"), 5) << r.out;  // "NU", right on test 6
-  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat2"));
-  // Lowered to 0.4 s: the two whose time is near it or past it (0.5 s, 1.05 s); the one stopped
-  // at 2.2 s stays a time limit, the fast one stays within it.
-  r = grade("0.4", "rez");
+  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat1"));
+  // Lowered to 0.2 s: the two whose time is near it or past it (0.25 s, 0.525 s); the one stopped
+  // at 1.1 s stays a time limit, the fast one stays within it.
+  r = grade("0.2", "rez");
   EXPECT_EQ(to_grade(r.err), 4) << r.err;
-  fresh = grade("0.4", "proaspat04");
+  fresh = grade("0.2", "proaspat02");
   EXPECT_EQ(r.out, fresh.out);
-  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat04"));
+  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat02"));
   EXPECT_EQ(test::total_of(r.out, "a_repede"), 5) << r.out;
 
   // Where the time went: its parts add up to the wall time.
-  r = c.evalueaza({"grade", "teste", "concurenti", "--time", "0.4", "--results", "rez", "--again", "--profile"});
+  r = c.evalueaza({"grade", "teste", "concurenti", "--time", "0.2", "--results", "rez", "--again", "--profile"});
   auto at = r.err.find("evalueaza: profile: ");
   ASSERT_NE(at, std::string::npos) << r.err;
   double wall, planning, work, rest;
