@@ -54,6 +54,9 @@ TEST(Kattis2025, PassFailWithItsValidatorAndTheDefaultOneWithArguments) {
   EXPECT_NE(r.out.find("egal: the judge's verdict: wrong answer on test secret/2"), std::string::npos) << r.out;
   EXPECT_EQ(r.err.find("egal/problem.yaml: no time_limit"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("medie/problem.yaml: no time_limit: the grader's --time"), std::string::npos) << r.err;
+  // Ranked by the judge's verdict: 100 for an entry every test of which is accepted, else 0.
+  r = c.grade({"--pass-fail", "verdict", "--csv", "v.csv"});
+  EXPECT_EQ(totals(c.dir, "v.csv"), (Totals{{"onest", "200"}, {"doi", "0"}})) << r.out;
 }
 
 // A validator whose answers are "expected [multiplier]": an equal output is accepted, with that

@@ -180,9 +180,28 @@ def tests_of(group):
             yield item
 
 
-# The judge's words for what stopped a run, as problemtools says them.
-_JUDGED = {"time limit": "time limit exceeded", "memory limit": "run-time error", "output limit": "run-time error",
-           "crashed": "run-time error", "judge error": "judge error"}
+# What stopped a run, as the judges name it, and their words for each name.
+_CODES = {"time limit": "TLE", "memory limit": "RTE", "output limit": "RTE", "crashed": "RTE"}
+_WORDS = {"WA": "wrong answer", "TLE": "time limit exceeded", "RTE": "run-time error", "JE": "judge error"}
+
+
+def judged(result):
+    """A test's result as the judges name it: AC, WA, TLE, RTE, or JE for one not graded."""
+    if not result.graded:
+        return "JE"
+    if result.outcome and result.outcome[0]:
+        return "AC"
+    return _CODES.get(str(result.run.verdict), "WA")
+
+
+def first_failure(order, results, labels):
+    """The judge's verdict on an entry: that of the first test in order not
+    accepted ("wrong answer on test secret/2"), or "accepted"."""
+    for d in order:
+        code = judged(results[d])
+        if code != "AC":
+            return f"{_WORDS[code]} on test {labels.get(d, d)}"
+    return "accepted"
 
 
 @dataclass(frozen=True)
@@ -198,14 +217,7 @@ class KattisGrader(ScoreType):
     def verdict(self, results, labels):
         """The verdict as the judge gives it: the first test, samples included,
         that is not accepted decides."""
-        for d in tests_of(self.root):
-            r = results[d]
-            if not r.graded:
-                return f"judge error on test {labels.get(d, d)}"
-            if not (r.outcome and r.outcome[0]):
-                what = _JUDGED.get(str(r.run.verdict), "wrong answer") if r.outcome is None else "wrong answer"
-                return f"{what} on test {labels.get(d, d)}"
-        return "accepted"
+        return first_failure(tests_of(self.root), results, labels)
 
     def by_verdict(self):
         return self if self.scoring else replace(self, all_or_nothing=True)
@@ -281,6 +293,7 @@ class KattisPackageScore(ScoreType):
     secret_mode: str      # "pass-fail", "sum" or "min"
     groups: tuple         # ((name, mode, max_score or None, (d, ...), (required group, ...)), ...)
     direct: bool          # secret holds its tests itself (one group, named "secret")
+    all_or_nothing: bool = False  # pass-fail, ranked by the judge's verdict: 100 only when every test is accepted
 
     def _order(self):
         return list(self.samples) + [d for group in self.groups for d in group[3]]
@@ -303,14 +316,10 @@ class KattisPackageScore(ScoreType):
         return tuple(found)
 
     def verdict(self, results, labels):
-        for d in self._order():
-            r = results[d]
-            if not r.graded:
-                return f"judge error on test {labels.get(d, d)}"
-            if not (r.outcome and r.outcome[0]):
-                what = _JUDGED.get(str(r.run.verdict), "wrong answer") if r.outcome is None else "wrong answer"
-                return f"{what} on test {labels.get(d, d)}"
-        return "accepted"
+        return first_failure(self._order(), results, labels)
+
+    def by_verdict(self):
+        return self if self.scoring else replace(self, all_or_nothing=True)
 
     def points(self, outcomes):
         tests = self._order()
@@ -318,6 +327,8 @@ class KattisPackageScore(ScoreType):
         accepted = {d for d in tests if (outcomes.get(d) or (False,))[0]}
         secret = [d for group in self.groups for d in group[3]]
         if not self.scoring:
+            if self.all_or_nothing and len(accepted) < len(tests):
+                accepted = set()
             for d in secret:
                 shares[d] = 100.0 / len(secret) if d in accepted else 0.0
             return shares

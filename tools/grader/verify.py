@@ -21,6 +21,7 @@ from .kinds.common import read_yaml
 from .languages import language_of
 from .layout import LayoutError
 from .report import judge_verdict
+from .scoring import judged
 
 EXPECTED = {"accepted": "accepted", "wrong_answer": "wrong answer", "time_limit_exceeded": "time limit exceeded",
             "run_time_error": "run-time error"}
@@ -73,22 +74,12 @@ def _requirements(package, submission):
     return found
 
 
-def _class(result):
-    """A test's verdict as the format names them: AC, WA, TLE, RTE (or JE)."""
-    if not result.graded:
-        return "JE"
-    if result.outcome and result.outcome[0]:
-        return "AC"
-    return {"time limit": "TLE", "crashed": "RTE", "memory limit": "RTE", "output limit": "RTE"}.get(
-        str(result.run.verdict), "WA")
-
-
 def _unmet(requirements, problem, row, name):
     """Why the submission's results do not meet the requirements, or None."""
     labels = dict(problem.labels)
     for group, rule in requirements:
         tests = [d for d in problem.tests if group is None or _matches(group, labels.get(d, d))]
-        got = {d: _class(row.results[(name, d)]) for d in tests}
+        got = {d: judged(row.results[(name, d)]) for d in tests}
         permitted, required = rule.get("permitted", ALL), rule.get("required", ALL)
         bad = next((d for d in tests if got[d] not in permitted), None)
         if bad is not None:
