@@ -10,6 +10,7 @@ program is run as `run` says, with that file in its working folder under
 the name `runs_as` (or, for a binary, as the program itself).
 """
 
+import functools
 import os
 import re
 import subprocess
@@ -75,7 +76,6 @@ class Language:
         """(program, args, inputs) of a run of this program for this judge's problems."""
         if self.compilers is not None:
             return program, [], {}
-        limits = self.limits(limits)
         if self.name == "python3":
             return self.interpreter(judge), ["-B", self.runs_as], {self.runs_as: program}
         memory = limits.memory or 1024  # MB
@@ -125,17 +125,21 @@ def version_of(language, judge):
     bytes and version, so that an upgrade redoes what it could change."""
     row = LANGUAGES[language]
     tools = [row.tool, row.interpreter(judge)] + (["/usr/bin/java", "/usr/bin/python3"] if language == "java" else [])
-    parts = []
-    for tool in dict.fromkeys(tools):
-        real = os.path.realpath(tool)
-        parts.append(real)
-        try:
-            parts.append(file_digest(real))
-            said = subprocess.run([tool, "--version"], capture_output=True, timeout=30)
-            parts.append((said.stdout + said.stderr).decode("latin-1"))
-        except (OSError, subprocess.SubprocessError):
-            parts.append("absent")
-    return parts
+    return [part for tool in dict.fromkeys(tools) for part in _identity(tool)]
+
+
+@functools.lru_cache(maxsize=None)
+def _identity(tool):
+    """A tool's path, bytes and version: each tool is asked once, whichever
+    languages and judges use it."""
+    parts = [os.path.realpath(tool)]
+    try:
+        parts.append(file_digest(parts[0]))
+        said = subprocess.run([tool, "--version"], capture_output=True, timeout=30)
+        parts.append((said.stdout + said.stderr).decode("latin-1"))
+    except (OSError, subprocess.SubprocessError):
+        parts.append("absent")
+    return tuple(parts)
 
 
 _PUBLIC_CLASS = re.compile(r"\bpublic\s+(?:final\s+|abstract\s+)*class\s+([A-Za-z_$][\w$]*)")
