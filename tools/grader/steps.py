@@ -37,12 +37,18 @@ def _build(sandbox, files, sources, language, judge, programs, slot, main=None):
             said = f.read()
         if run.verdict != OK or run.collected.get("program") != "present":
             return run, said, None
-        sha = file_digest(program)
-        os.chmod(program, 0o755)
-        part = os.path.join(programs, f".{sha}.{slot}.part")
-        shutil.move(program, part)
-        os.replace(part, os.path.join(programs, sha))
-        return run, said, sha
+        return run, said, _keep(program, programs, slot)
+
+
+def _keep(program, programs, slot):
+    """A program moved into the folder programs under its digest, whole or not
+    at all: its digest."""
+    sha = file_digest(program)
+    os.chmod(program, 0o755)
+    part = os.path.join(programs, f".{sha}.{slot}.part")
+    shutil.move(program, part)
+    os.replace(part, os.path.join(programs, sha))
+    return sha
 
 
 def _compile_fault(why):
@@ -109,15 +115,11 @@ def _judge_script(sandbox, files, script, judge, programs, slot):
         return None, (lines[-1] if lines else run.describe())
     with open(os.path.join(programs, sha), "rb") as f:
         source = f.read()
-    interpreter = LANGUAGES["python3"].interpreter(judge)
-    script_bytes = f"#!{interpreter} -B\n".encode() + source
-    path = os.path.join(programs, Packed.of(script_bytes).sha)
-    part = path + f".{slot}.part"
-    with open(part, "wb") as f:
-        f.write(script_bytes)
-    os.chmod(part, 0o755)
-    os.replace(part, path)
-    return path, None
+    with tempfile.TemporaryDirectory(prefix="evalueaza-script-") as scratch:
+        script = os.path.join(scratch, "script")
+        with open(script, "wb") as f:
+            f.write(f"#!{LANGUAGES['python3'].interpreter(judge)} -B\n".encode() + source)
+        return os.path.join(programs, _keep(script, programs, slot)), None
 
 
 # The answers this worker has handed to the grader's main process: most
@@ -131,7 +133,12 @@ def _read_answer(path, state):
     if state != "present":
         return None
     with open(path, "rb") as f:
-        answer = Packed.of(f.read(), _sent)
+        return _packed(f.read())
+
+
+def _packed(data):
+    """An answer for the main process, its bytes left out where this worker has sent them already."""
+    answer = Packed.of(data, _sent)
     _sent.add(answer.sha)
     return answer
 
@@ -157,11 +164,8 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, language, limits,
         # The judge's program talks to it: the judge runs both, and keeps what it said.
         context = CheckContext(sandbox, slot, kit_bin, checker_seconds, checker, name)
         run, said, check = problem.judge.talk(context, problem, d, entry)
-        answer = Packed.of(said, _sent) if said is not None else None
-        if answer is not None:
-            _sent.add(answer.sha)
-        return {"run": run, "state": "present" if said is not None else "absent", "answer": answer,
-                "check": check, "slot": slot}
+        return {"run": run, "state": "present" if said is not None else "absent",
+                "answer": _packed(said) if said is not None else None, "check": check, "slot": slot}
     with tempfile.TemporaryDirectory(prefix="evalueaza-answer-") as scratch:
         answer = os.path.join(scratch, "answer")
         streams = {}
