@@ -184,13 +184,13 @@ class Validator:
     def check(self, context, problem, d, answer):
         """(score or None, message, accepted)."""
         flags = dict(self.test_flags).get(d, "")
-        if self.interactive:  # what the validator said as it talked to the program
+        if self.said_kept:  # what the validator said as it ran with the program
             said = json.loads(read_answer(answer))
             return self._verdict(d, said["exit"], {name: text.encode() for name, text in said["files"].items()})
         if not self.folder:
             with open(problem.reference(d), "rb") as f:
                 accepted, message = default_validator(read_answer(answer) or b"", f.read(), f"{self.flags} {flags}")
-            return None, message, accepted
+            return self._verdict(d, 42 if accepted else 43, {"judgemessage.txt": message.encode()})
         inputs = {"input": problem.test_input(d), "answer": problem.reference(d), "output": answer or os.devnull}
         ran = run_checker(context.sandbox, context.slot, context.program, inputs,
                           ["input", "answer", "./"] + self.flags.split() + flags.split(), context.seconds,
@@ -201,6 +201,11 @@ class Validator:
 
     # The files a validator may leave in its feedback folder that its verdict reads.
     FEEDBACK = ("judgemessage.txt", "score.txt")
+
+    @property
+    def said_kept(self):
+        """Whether a run's kept answer is what the validator said as it ran with the program."""
+        return self.interactive
 
     def _verdict(self, d, code, files):
         """(score or None, message, accepted) from the validator's exit status and files."""

@@ -34,7 +34,7 @@ from ..sandbox import Run
 from ..scoring import KattisPackageScore
 from ..verdicts import JUDGE_ERROR, OK, CheckerFailed
 from . import kattis
-from .common import FormatError, Problem, read_answer, read_yaml, run_checker
+from .common import FormatError, Problem, read_yaml, run_checker
 
 VERSIONS = kattis.LATER
 KEYS = {"problem_format_version", "type", "name", "uuid", "version", "credits", "source", "license", "rights_owner",
@@ -272,23 +272,23 @@ class OutputValidator(kattis.Validator):
 
     FEEDBACK = ("judgemessage.txt", "score.txt", "score_multiplier.txt")
 
+    @property
+    def said_kept(self):
+        return self.interactive or self.passes > 1
+
+    def _bounded(self, context):
+        """The context with the package's validation_time as the validator's bound: past it, a judge error."""
+        if not self.validation_time:
+            return context
+        return replace(context, seconds=min(context.seconds, float(self.validation_time)))
+
     def check(self, context, problem, d, answer):
-        if self.validation_time:  # the validator's own bound: past it, a judge error
-            context = replace(context, seconds=min(context.seconds, float(self.validation_time)))
-        if self.passes > 1:  # what the validator said over the passes, as kept
-            said = json.loads(read_answer(answer))
-            return self._verdict(d, said["exit"], {name: text.encode() for name, text in said["files"].items()})
-        if not self.folder and not self.interactive:
-            with open(problem.reference(d), "rb") as f:
-                accepted, message = kattis.default_validator(read_answer(answer) or b"", f.read(),
-                                                             dict(self.test_flags).get(d, ""))
-            return self._verdict(d, 42 if accepted else 43, {"judgemessage.txt": message.encode()})
-        return super().check(context, problem, d, answer)
+        return super().check(self._bounded(context), problem, d, answer)
 
     def talk(self, context, problem, d, entry):
         if self.passes == 1:
-            return super().talk(context, problem, d, entry)
-        return self._passes(context, problem, d, entry)
+            return super().talk(self._bounded(context), problem, d, entry)
+        return self._passes(self._bounded(context), problem, d, entry)
 
     def _passes(self, context, problem, d, entry):
         """A multi-pass test: the program run on the test, then the validator on
@@ -296,8 +296,6 @@ class OutputValidator(kattis.Validator):
         program again on that, up to the package's passes; the feedback folder's
         files kept from one pass to the next. (the program's Run of the pass
         that decided, what the validator said as kept bytes, the check)."""
-        if self.validation_time:
-            context = replace(context, seconds=min(context.seconds, float(self.validation_time)))
         flags = dict(self.test_flags).get(d, "").split()
         kept = ("judgemessage.txt", "teammessage.txt", "score.txt", "score_multiplier.txt")
         with tempfile.TemporaryDirectory(prefix="evalueaza-passes-") as scratch:
