@@ -151,52 +151,54 @@ def _codenames(conf, key, tests, path):
     return chosen
 
 
+def _sol(folder, prefix):
+    """What sol/ holds to compile with an entry: (its headers as ((name, path),
+    ...), {language: sol/<prefix>.<ext>'s name} for each language that has one)."""
+    sol = os.path.join(folder, "sol")
+    names = sorted(n for n in os.listdir(sol) if os.path.isfile(os.path.join(sol, n))) if os.path.isdir(sol) else []
+    headers = tuple((n, os.path.join(sol, n)) for n in names if n.endswith(".h"))
+    return headers, {language: prefix + row.suffixes[0] for language, row in languages.LANGUAGES.items()
+                     if prefix + row.suffixes[0] in names}
+
+
 def _graders(folder):
     """((language, files, sources before the entry's), ...) of sol/grader.<ext>."""
-    sol = os.path.join(folder, "sol")
-    if not os.path.isdir(sol):
-        return ()
-    headers = tuple((n, os.path.join(sol, n)) for n in sorted(os.listdir(sol))
-                    if n.endswith(".h") and os.path.isfile(os.path.join(sol, n)))
-    found = []
-    for language, row in languages.LANGUAGES.items():
-        name = "grader" + row.suffixes[0]
-        if os.path.isfile(os.path.join(sol, name)):
-            found.append((language, headers + ((name, os.path.join(sol, name)),), (name,)))
-    return tuple(found)
+    headers, graders = _sol(folder, "grader")
+    return tuple((language, headers + ((name, os.path.join(folder, "sol", name)),), (name,))
+                 for language, name in graders.items())
+
+
+def _shipped(folder, paths, name):
+    """A judge's program of the task: (the one shipped at the first of paths
+    there, or "", and ((name, path), ...) of check/<name>.cpp or .c with the
+    headers of check/, to build), or None where there is neither."""
+    for path in paths:
+        if os.path.exists(os.path.join(folder, path)):
+            return os.path.join(folder, path), ()
+    check = os.path.join(folder, "check")
+    for suffix in (".cpp", ".c"):
+        if os.path.isfile(os.path.join(check, name + suffix)):
+            names = [n for n in sorted(os.listdir(check)) if n.endswith(".h") or n == name + suffix]
+            return "", tuple((n, os.path.join(check, n)) for n in names)
+    return None
 
 
 def _checker(folder):
     """(the checker shipped, or "", and ((name, path), ...) of a source to build)."""
-    for path in (os.path.join(folder, "check", "checker"), os.path.join(folder, "cor", "correttore")):
-        if os.path.exists(path):
-            return path, ()
-    check = os.path.join(folder, "check")
-    for suffix in (".cpp", ".c"):
-        if os.path.isfile(os.path.join(check, "checker" + suffix)):
-            names = [n for n in sorted(os.listdir(check)) if n.endswith(".h") or n == "checker" + suffix]
-            return "", tuple((n, os.path.join(check, n)) for n in names)
-    return "", ()
+    return _shipped(folder, ("check/checker", "cor/correttore"), "checker") or ("", ())
 
 
 def _manager(folder):
     """(the manager shipped, or "", ((name, path), ...) of a source to build),
     or None for a task without one."""
-    for key in ("check", "cor"):
-        if os.path.exists(os.path.join(folder, key, "manager")):
-            return os.path.join(folder, key, "manager"), ()
-    check = os.path.join(folder, "check")
-    for suffix in (".cpp", ".c"):
-        if os.path.isfile(os.path.join(check, "manager" + suffix)):
-            names = [n for n in sorted(os.listdir(check)) if n.endswith(".h") or n == "manager" + suffix]
-            return "", tuple((n, os.path.join(check, n)) for n in names)
-    return None
+    return _shipped(folder, ("check/manager", "cor/manager"), "manager")
 
 
-def _communication(conf, folder, path, warn):
-    """A Communication task's manager, and what is compiled with an entry: as
-    CMS's loader decides them (a stub makes fifo_io the default)."""
-    manager, sources = _manager(folder)
+def _communication(conf, folder, path, warn, manager):
+    """A Communication task's manager ((shipped, sources) of _manager), and
+    what is compiled with an entry: as CMS's loader decides them (a stub makes
+    fifo_io the default)."""
+    manager, sources = manager
     processes = conf.get("num_processes", 1)
     if isinstance(processes, bool) or not isinstance(processes, int) or not 1 <= processes <= MOST_PROCESSES:
         raise FormatError(f"{path}: num_processes {processes!r}: from 1 to {MOST_PROCESSES} are graded")
@@ -205,10 +207,7 @@ def _communication(conf, folder, path, warn):
         warn(f"{path}: user_io {io!r} is neither std_io nor fifo_io: ignored, as CMS ignores it")
         io = None
     sol = os.path.join(folder, "sol")
-    found = sorted(os.listdir(sol)) if os.path.isdir(sol) else []
-    headers = tuple((n, os.path.join(sol, n)) for n in found if n.endswith(".h"))
-    stubs = {language: "stub" + row.suffixes[0] for language, row in languages.LANGUAGES.items()
-             if "stub" + row.suffixes[0] in found}
+    headers, stubs = _sol(folder, "stub")
     # With a stub, it is compiled before the entry; without, the entry alone, the headers beside it.
     compiled = tuple((language, headers + (((stubs[language], os.path.join(sol, stubs[language])),)
                                            if stubs else ()), (stubs[language],) if stubs else ())
@@ -261,8 +260,9 @@ def load(name, folder, warn):
         judge = CmsJudge(checker, sources, outfile or "output.txt")
         return Problem(name, NAME, folder, infile, outfile, tuple(files), judge, score, labels=labels,
                        handed=handed, only_handed=tuple(d for d, _, _ in files), programs=False)
-    if _manager(folder) is not None:
-        manager, compiled = _communication(conf, folder, path, warn)
+    talking = _manager(folder)
+    if talking is not None:
+        manager, compiled = _communication(conf, folder, path, warn, talking)
         return Problem(name, NAME, folder, "", "", tuple(files), manager, score, time, memory, labels=labels,
                        graders=compiled, talks=True)
     only = _codenames(conf, "output_only_testcases", tests, path)
