@@ -106,8 +106,6 @@ LANGUAGES = {
 }
 # A suffix's language.
 SUFFIXES = {suffix: name for name, row in LANGUAGES.items() for suffix in row.suffixes}
-# A header beside the sources: copied in with them, never compiled by itself.
-HEADER_SUFFIXES = (".h", ".hpp", ".hh", ".hxx")
 COMPILE_LIMITS = Limits(time=30, memory=1024, output=64, processes=16)
 
 
@@ -175,11 +173,6 @@ def java_main(path):
         if _MAIN.search(text, found.end(), end):
             return found.group(1)
     return classes[0].group(1) if classes else "Main"
-
-
-def suffixes_shown():
-    """The suffixes as a reader lists them: .c, .cpp, .cc, .cxx, .py, .java."""
-    return ", ".join(SUFFIXES)
 
 
 def notes(judges):

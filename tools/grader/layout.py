@@ -30,7 +30,7 @@ from dataclasses import dataclass, field, replace
 
 from .kinds import DESCRIBED, kind_of, kit
 from .kinds.common import FormatError
-from .languages import SUFFIXES, language_of  # noqa: F401
+from .languages import SUFFIXES, language_of
 
 PROBLEMS = kit.PROBLEMS
 
@@ -155,12 +155,12 @@ def _entries(folder, problems, left_out, leave_out):
         path = os.path.join(folder, name)
         mode = os.lstat(path).st_mode
         stem, suffix = os.path.splitext(name)
-        source = language_of(name) is not None and stem.lower() in by_lower
+        named = (stem if language_of(name) else name).lower()  # the problem it is named for, if any
+        source = language_of(name) is not None and named in by_lower
         program = name.lower() in by_lower
-        problem = by_lower.get(stem.lower() if source else name.lower())
-        if problem is None and (stem if language_of(name) else name).lower() in not_graded:
-            leave_out(path, f"problem {not_graded[(stem if language_of(name) else name).lower()]} is not graded "
-                            "(said above)")
+        problem = by_lower.get(named if source else name.lower())
+        if problem is None and named in not_graded:
+            leave_out(path, f"problem {not_graded[named]} is not graded (said above)")
         elif stat.S_ISLNK(mode):
             leave_out(path, "a symbolic link (never followed): hand in the file itself")
         elif stat.S_ISDIR(mode) and program and problem.handed:

@@ -121,7 +121,7 @@ class Progress:
         self.total = len(self.names) * self.per_contestant
         self.done = 0
         self.start = time.monotonic()
-        self.points = {name: {} for name in self.names}
+        self.results = {name: {} for name in self.names}
         self.next_line = 0  # the first contestant whose line is not out yet
         self.done_before = 0
 
@@ -131,7 +131,7 @@ class Progress:
 
     def __call__(self, name, problem, d, result):
         self.done += 1
-        self.points[name][(problem, d)] = result
+        self.results[name][(problem, d)] = result
         if self.live:
             elapsed = time.monotonic() - self.start
             left = elapsed / max(1, self.done - self.done_before) * (self.total - self.done)
@@ -139,7 +139,7 @@ class Progress:
             self.stream.flush()
             return
         while self.next_line < len(self.names):
-            own = self.points[self.names[self.next_line]]
+            own = self.results[self.names[self.next_line]]
             if len(own) < self.per_contestant:
                 break
             # A test's points come from all its problem's tests: known once the contestant's are in.
