@@ -5,6 +5,8 @@
 // known by construction.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -199,9 +201,15 @@ TEST(CmsTask, OutputOnlyTakesTheFilesHandedIn) {
   fs::create_symlink(c.dir.file("probleme/raspuns/output/output0.txt"),
                      c.dir.file("concurenti/legatura/raspuns/output_000.txt"));
   c.program("program", "raspuns", "echo 2");
+  // In place of answers: a folder, a FIFO, a file past the output limit: none is an answer.
+  fs::create_directories(c.dir.file("concurenti/ciudat/raspuns/output_000.txt"));
+  ASSERT_EQ(mkfifo(c.dir.file("concurenti/ciudat/raspuns/output_001.txt").c_str(), 0644), 0);
+  c.handed("ciudat", "raspuns/output_002.txt", "6\n");
+  fs::resize_file(c.dir.file("concurenti/ciudat/raspuns/output_002.txt"), 65 << 20);
   auto r = c.grade();
   ASSERT_EQ(r.status, 0) << r.err << r.out;
-  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"partial", "10"}, {"toate", "30"}, {"legatura", "10"}, {"program", "0"}}))
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"partial", "10"}, {"toate", "30"}, {"legatura", "10"}, {"program", "0"},
+                                            {"ciudat", "0"}}))
       << r.out;
   EXPECT_NE(r.out.find("raspuns test 2: File not submitted"), std::string::npos) << r.out;
   EXPECT_NE(r.err.find("raspuns takes answers, not a program"), std::string::npos) << r.err;

@@ -532,10 +532,11 @@ def _handed_answer(folder, name, limit):
     finally:
         for each in opened:
             os.close(each)
+    info = os.fstat(fd)
+    if not stat.S_ISREG(info.st_mode) or info.st_size > limit:  # a folder, a FIFO, a device: none
+        os.close(fd)
+        return None
     with os.fdopen(fd, "rb") as f:
-        info = os.fstat(f.fileno())
-        if not stat.S_ISREG(info.st_mode) or info.st_size > limit:
-            return None
         return f.read(limit + 1)[:limit]
 
 
