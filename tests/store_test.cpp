@@ -171,6 +171,13 @@ struct stop_case {
 };
 void PrintTo(const stop_case& s, std::ostream* os) { *os << s.label; }
 
+// The "N of M tests found in the results store, K to grade" line: K.
+int to_grade(const std::string& err) {
+  size_t at = err.find(" tests found in the results store, ");
+  if (at == std::string::npos) return -1;
+  return std::stoi(err.substr(at + 35));
+}
+
 class Stopped : public ::testing::TestWithParam<stop_case> {};
 
 TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
@@ -204,21 +211,18 @@ TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
   EXPECT_EQ(results_files(c.dir, "rez"), before);
 
   // The same command completes what is left, and gives a fresh grading's points.
-  auto start = std::chrono::steady_clock::now();
   auto resumed = c.evalueaza(again, {"TMPDIR=" + c.tmp});
-  double resumed_seconds = seconds_since(start);
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_EQ(resumed.err.find(" 0 of 12 tests found"), std::string::npos) << resumed.err;
   EXPECT_TRUE(c.tmp_is_empty());
-  start = std::chrono::steady_clock::now();
   std::vector<std::string> fresh = c.args;
   fresh[4] = "fresh";
   auto new_grading = c.evalueaza(fresh, {"TMPDIR=" + c.tmp});
-  double fresh_seconds = seconds_since(start);
   EXPECT_EQ(resumed.out, new_grading.out);
   EXPECT_EQ(resumed.out, first.out);
   EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "fresh"));
-  EXPECT_LT(resumed_seconds, fresh_seconds * 0.85) << resumed.err;
+  // Counted, not timed: on a loaded machine the spinners' limits decide both wall times.
+  EXPECT_LT(to_grade(resumed.err), to_grade(new_grading.err)) << resumed.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(Gradings, Stopped,
@@ -226,13 +230,6 @@ INSTANTIATE_TEST_SUITE_P(Gradings, Stopped,
                                            stop_case{"Terminated", SIGTERM, false, 143},
                                            stop_case{"Killed", SIGKILL, true, 137}),
                          [](const auto& info) { return std::string(info.param.label); });
-
-// The "N of M tests found in the results store, K to grade" line: K.
-int to_grade(const std::string& err) {
-  size_t at = err.find(" tests found in the results store, ");
-  if (at == std::string::npos) return -1;
-  return std::stoi(err.substr(at + 35));
-}
 
 TEST(Store, AGradingAgainDoesOnlyWhatChanged) {
   contest c;
@@ -251,10 +248,12 @@ TEST(Store, AGradingAgainDoesOnlyWhatChanged) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(to_grade(r.err), 6) << r.err;
 
-  auto start = std::chrono::steady_clock::now();
-  r = c.evalueaza(args);
-  EXPECT_LT(seconds_since(start), 1.5);
+  // Nothing changed: nothing to grade, and no slot started to compile anything either.
+  auto with_profile = args;
+  with_profile.push_back("--profile");
+  r = c.evalueaza(with_profile);
   EXPECT_EQ(to_grade(r.err), 0) << r.err;
+  EXPECT_NE(r.err.find(" s of work on 0 slots"), std::string::npos) << r.err;
 
   // One more contestant: its own two tests.
   c.solver("tarziu", "printf 'NU\\r\\n' > medii.out  # late");
