@@ -178,6 +178,57 @@ const std::string passes_validator =
     "    FILE* n = fopen(path, \"w\"); if (!n) return 1; fprintf(n, \"%ld\\n\", got); fclose(n); }\n"
     "  return 42; }\n";
 
+// A run only reads files unless the package allows writing them; a package's own output and
+// code limits hold over the grader's.
+TEST(Kattis2025, FileWritingOutputAndCodeLimitsAreThePackages) {
+  judged_contest c;
+  const std::string tests = "data/secret/1.in";
+  auto package = [&](const std::string& name, const std::string& yaml) {
+    c.files(name, {{"problem.yaml", version + "name: P\n" + yaml}, {tests, "5\n"}, {"data/secret/1.ans", "5\n"}});
+  };
+  package("citeste", "");
+  package("scrie", "allow_file_writing: true\n");
+  // A copy through a file of its own, or 0 where it cannot make one (the shell's builtins alone:
+  // a run here is one process).
+  const std::string through_a_file = "read n; if { echo $n > copie; } 2>&-; then read m < copie; echo $m; else echo 0; fi";
+  const std::string c_through_a_file =
+      "#include <stdio.h>\nint main(void) { long n; if (scanf(\"%ld\", &n) != 1) return 1;\n"
+      "  FILE* f = fopen(\"copie\", \"w\"); if (!f) { puts(\"0\"); return 0; }\n"
+      "  fprintf(f, \"%ld\\n\", n); fclose(f); f = fopen(\"copie\", \"r\"); fscanf(f, \"%ld\", &n);"
+      " printf(\"%ld\\n\", n); return 0; }\n";
+  for (std::string p : {"citeste", "scrie"}) {
+    c.program("sh", p, through_a_file);
+    c.handed("c", p + ".c", c_through_a_file);
+    // Reading alone: Python and a JVM start and run where nothing may be written.
+    c.handed("python", p + ".py", "print(input())\n");
+    c.handed("java", p + ".java", "public class Main { public static void main(String[] a) {"
+                                  " System.out.println(new java.util.Scanner(System.in).nextLine()); } }\n");
+  }
+  // open("copie", O_WRONLY | O_CREAT) through int 0x80, i386's number 5: refused as the 64-bit call is.
+  c.handed("i386", "citeste.c",
+           "#include <stdio.h>\n"
+           "int main(void) { long r; __asm__ volatile(\"int $0x80\" : \"=a\"(r) : \"a\"(5L), \"b\"(\"copie\"),"
+           " \"c\"(0101L), \"d\"(0644L) : \"memory\");\n"
+           "  puts(r == -30 ? \"5\" : \"0\"); return 0; }\n");
+  // 1 MiB of output allowed, where the grader's own limit is far larger; a source of at most 1 KiB.
+  package("iesire", "limits:\n  output: 1\n  code: 1\n");
+  c.program("sh", "iesire", "i=0; while [ $i -lt 40000 ]; do echo 0123456789012345678901234567890123456789; "
+                            "i=$((i + 1)); done");  // 1.6 MB
+  c.handed("c", "iesire.c", "#include <stdio.h>\nint main(void) { puts(\"5\"); return 0; }\n");
+  c.handed("python", "iesire.py", "print(5)\n" + std::string(1100, '#') + "\n");
+  c.handed("java", "iesire.java", "public class Main { public static void main(String[] a) {"
+                                  " System.out.println(5); } }\n");
+  auto r = c.grade({"--verdicts"});
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  // sh and c: 0 + 100, and iesire 0 for sh, 100 for c; python: 100 + 100 + left out; java: 300.
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"sh", "100"}, {"c", "200"}, {"python", "200"}, {"java", "300"}, {"i386", "100"}}))
+      << r.out << r.err;
+  EXPECT_NE(r.err.find("iesire.py: iesire takes sources of at most 1 KiB: this one is 1110 bytes"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.out.find("output limit"), std::string::npos) << r.out;
+}
+
 TEST(Kattis2025, MultiPassRunsTheProgramAgainOnWhatTheValidatorGives) {
   judged_contest c;
   c.files("treceri", {{"problem.yaml", version + "name: Treceri\ntype: multi-pass\nlimits:\n  validation_passes: 3\n"},

@@ -1,6 +1,6 @@
 // sandbox_init: the grader's trusted process inside each sandbox.
 //
-//   sandbox_init REPORT_FD CPU_MS WALL_MS [r]MEMORY OUTPUT PROCESSES FILES STDIN STDOUT STDERR
+//   sandbox_init REPORT_FD CPU_MS WALL_MS [r]MEMORY [R]OUTPUT PROCESSES FILES STDIN STDOUT STDERR
 //                [COLLECT_NAME COLLECT_FD | <INPUT_NAME INPUT_FD | &N FD]...
 //                (-- PROGRAM | --exec-fd PROGRAM_FD ARGV0) [ARG]...
 //   sandbox_init --serve SOCKET_FD
@@ -23,6 +23,11 @@
 // system's monotonic clock when the program ended, to tell which of two
 // programs run together ended first.
 //
+// "R" before OUTPUT: the run only reads files. Every call that would create,
+// change or remove a file (an open for writing, a new name, a removal) fails
+// with EROFS, as on a read-only file system; the streams it was given stay
+// writable.
+//
 // A fault of sandbox_init itself (a call that should not fail, a broken
 // message) is not the program's: it writes one line "fault WHAT: WHY" to
 // REPORT_FD, where it can, and exits with status 2, as isolate does, so that
@@ -40,6 +45,7 @@
 // with a seccomp filter that stops it only at brk, mmap and mremap, to see
 // their results (a few microseconds per allocation call), and that refuses it
 // new user namespaces.
+#include <array>
 #include <cerrno>
 #include <cstddef>
 #include <csignal>
@@ -80,6 +86,7 @@ struct limits {
   long cpu_ms, wall_ms;
   long long memory, output;
   bool resident_only = false;
+  bool read_only = false;  // no file created, changed or removed
   long processes, files;
   const char* stdin_path;
   const char* stdout_path;
@@ -133,7 +140,8 @@ limits parse(int argc, char** argv) {
   // address space, for a run time that reserves far more than it uses (a JVM).
   l.resident_only = argv[4][0] == 'r';
   l.memory = number(argv[4] + (l.resident_only ? 1 : 0));
-  l.output = number(argv[5]);
+  l.read_only = argv[5][0] == 'R';
+  l.output = number(argv[5] + (l.read_only ? 1 : 0));
   l.processes = static_cast<long>(number(argv[6]));
   l.files = static_cast<long>(number(argv[7]));
   l.stdin_path = argv[8];
@@ -216,12 +224,23 @@ struct call_numbers {
   unsigned brk, mmap, mmap2, mremap;                     // stopped at, for the tracer
   unsigned clone3, mq_open, add_key, request_key, keyctl;  // unknown here
   unsigned unshare, clone;                               // refused new user namespaces
+  unsigned open, openat, openat2;                        // refused for writing, where files are read-only
+  std::array<unsigned, 17> changes;                      // refused where files are read-only: each
 };
-constexpr call_numbers x86_64_calls{AUDIT_ARCH_X86_64, SYS_brk, SYS_mmap, SYS_mmap, SYS_mremap, SYS_clone3,
-                                    SYS_mq_open, SYS_add_key, SYS_request_key, SYS_keyctl, SYS_unshare, SYS_clone};
+constexpr call_numbers x86_64_calls{
+    AUDIT_ARCH_X86_64, SYS_brk, SYS_mmap, SYS_mmap, SYS_mremap, SYS_clone3, SYS_mq_open, SYS_add_key,
+    SYS_request_key, SYS_keyctl, SYS_unshare, SYS_clone, SYS_open, SYS_openat, SYS_openat2,
+    // (truncate's 64-bit twin is i386's alone: truncate again here)
+    {SYS_creat, SYS_mkdir, SYS_mkdirat, SYS_rmdir, SYS_unlink, SYS_unlinkat, SYS_rename, SYS_renameat,
+     SYS_renameat2, SYS_link, SYS_linkat, SYS_symlink, SYS_symlinkat, SYS_mknod, SYS_mknodat, SYS_truncate,
+     SYS_truncate}};
 // i386's numbers (arch/x86/entry/syscalls/syscall_32.tbl): a 32-bit program's
 // calls, and a 64-bit program's through int 0x80, which must not slip past.
-constexpr call_numbers i386_calls{AUDIT_ARCH_I386, 45, 90, 192, 163, 435, 277, 286, 287, 288, 310, 120};
+constexpr call_numbers i386_calls{
+    AUDIT_ARCH_I386, 45, 90, 192, 163, 435, 277, 286, 287, 288, 310, 120, 5, 295, 437,
+    {8, 39, 296, 40, 10, 301, 38, 302, 353, 9, 303, 83, 304, 14, 297, 92, 193}};
+// The flags of an open that writes or creates: O_WRONLY, O_RDWR, O_CREAT, O_TRUNC.
+constexpr unsigned writing_flags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC;
 
 // A filter program, with forward jumps to labels resolved once all is written.
 struct filter_program {
@@ -241,8 +260,8 @@ struct filter_program {
 };
 
 // One ABI's rules: the same for both, by each one's numbers.
-void add_rules(filter_program& f, const call_numbers& n, int base, bool trace_memory) {
-  enum { trace = 1, unknown, flags, refuse, kill };
+void add_rules(filter_program& f, const call_numbers& n, int base, bool trace_memory, bool read_only) {
+  enum { trace = 1, unknown, flags, refuse, kill, open_flags, openat_flags, read_only_file };
   f.label(base);
   f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
   // The calls of the x32 ABI, numbered from 1 << 30 under x86-64's architecture.
@@ -252,7 +271,26 @@ void add_rules(filter_program& f, const call_numbers& n, int base, bool trace_me
   for (unsigned call : {n.clone3, n.mq_open, n.add_key, n.request_key, n.keyctl})
     f.jump_if(BPF_JEQ, call, base + unknown);
   for (unsigned call : {n.unshare, n.clone}) f.jump_if(BPF_JEQ, call, base + flags);
+  if (read_only) {
+    for (unsigned call : n.changes) f.jump_if(BPF_JEQ, call, base + read_only_file);
+    f.jump_if(BPF_JEQ, n.open, base + open_flags);
+    f.jump_if(BPF_JEQ, n.openat, base + openat_flags);
+    f.jump_if(BPF_JEQ, n.openat2, base + unknown);  // its flags are in memory: the C library's open uses openat
+  }
   f.statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+  if (read_only) {
+    // The low word of the flags: open's second argument, openat's third.
+    f.label(base + open_flags);
+    f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1]));
+    f.jump_if(BPF_JSET, writing_flags, base + read_only_file);
+    f.statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    f.label(base + openat_flags);
+    f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2]));
+    f.jump_if(BPF_JSET, writing_flags, base + read_only_file);
+    f.statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    f.label(base + read_only_file);
+    f.statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EROFS);
+  }
   // unshare and clone take their flags first; the low word holds CLONE_NEWUSER.
   f.label(base + flags);
   f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
@@ -279,16 +317,17 @@ void add_rules(filter_program& f, const call_numbers& n, int base, bool trace_me
 // of x86-64 and of i386 (a judge's static 32-bit checker) get the same rules,
 // each by its own numbers; the calls of any other ABI, x32's among them, end
 // the run. Where the memory is counted as resident alone, no limit refuses
-// it: the memory calls are not stopped at (a JVM makes thousands).
-void install_filter(bool trace_memory) {
+// it: the memory calls are not stopped at (a JVM makes thousands). Where the
+// run's files are read-only, the calls that would change them fail.
+void install_filter(bool trace_memory, bool read_only) {
   enum { x86_64_rules = 10, i386_rules = 20 };
   filter_program f;
   f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
   f.jump_if(BPF_JEQ, AUDIT_ARCH_X86_64, x86_64_rules);
   f.jump_if(BPF_JEQ, AUDIT_ARCH_I386, i386_rules);
   f.statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
-  add_rules(f, x86_64_calls, x86_64_rules, trace_memory);
-  add_rules(f, i386_calls, i386_rules, trace_memory);
+  add_rules(f, x86_64_calls, x86_64_rules, trace_memory, read_only);
+  add_rules(f, i386_calls, i386_rules, trace_memory, read_only);
   f.resolve();
   sock_fprog program{static_cast<unsigned short>(f.code.size()), f.code.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("no_new_privs");
@@ -364,7 +403,7 @@ void redirect(int fd, const char* path, int flags) {
   syscall(SYS_close_range, fault + 1, ~0U, 0U);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) die("ptrace");
   raise(SIGSTOP);  // the tracer sets its options here
-  install_filter(!l.resident_only);
+  install_filter(!l.resident_only, l.read_only);
   if (l.program_fd >= 0) {
     syscall(SYS_execveat, 3, "", l.program, environ, AT_EMPTY_PATH);
     _exit(127);  // the bytes handed in are no program: the program's own fault

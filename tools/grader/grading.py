@@ -112,11 +112,12 @@ class Grading:
             # Not the time and memory limits: a stored run says what it used under which, and is kept where a
             # new limit cannot change its verdict (_holds).
             self.run_rules[p.name] = digest("run", RUN_RULES, l.wall_factor, l.output, l.processes,
-                                            l.files, self.sandbox.confined)
+                                            l.files, self.sandbox.confined, *(("read-only files",) if l.read_only else ()))
 
     def limits_of(self, problem):
         """The grader's limits, with the problem's own where it has them."""
-        return replace(self.limits, time=problem.time or self.limits.time, memory=problem.memory or self.limits.memory)
+        return replace(self.limits, time=problem.time or self.limits.time, memory=problem.memory or self.limits.memory,
+                       output=problem.output_limit or self.limits.output, read_only=not problem.writes_files)
 
     def _judge_program(self, problem):
         """The program built from the problem's own sources for its judge (a
@@ -241,7 +242,7 @@ class Grading:
             return {}
         found = {}
         for d, name in problem.handed:
-            data = _handed_answer(entry.answers, name, self.limits.output << 20) if entry.answers else None
+            data = _handed_answer(entry.answers, name, self.limits_of(problem).output << 20) if entry.answers else None
             if data is not None or d in problem.only_handed or not problem.programs:
                 found[d] = data
         return found

@@ -173,6 +173,9 @@ def _entries(folder, problems, left_out, leave_out):
             leave_out(path, f"{problem.name} takes answers, not a program: hand in {_expected(problem)}")
         elif source and problem.languages and language_of(name) not in problem.languages:
             leave_out(path, f"{problem.name} takes entries in {', '.join(problem.languages)} only")
+        elif source and problem.code_limit and os.path.getsize(path) > problem.code_limit * 1024:
+            leave_out(path, f"{problem.name} takes sources of at most {problem.code_limit} KiB: this one is "
+                            f"{os.path.getsize(path)} bytes")
         elif program and not mode & 0o111:
             leave_out(path, "a program without its execute bit (chmod +x)")
         else:

@@ -65,6 +65,7 @@ class Limits:
     processes: int = 1       # the program itself, and what it may start
     files: int = 64          # open at once
     resident_only: bool = False  # memory counted as resident alone, the address space not limited
+    read_only: bool = False  # the run may not create, change or remove files (its streams it writes)
 
     @property
     def wall(self):
@@ -358,7 +359,7 @@ class Sandbox:
 
             init_args = [str(int((limits.time + limits.margin) * 1000)), str(int(limits.wall * 1000)),
                          ("r" if limits.resident_only else "") + str(limits.memory * 1024 * 1024),
-                         str(limits.output * 1024 * 1024),
+                         ("R" if limits.read_only else "") + str(limits.output * 1024 * 1024),
                          str(limits.processes if self.confined else 0), str(limits.files),
                          "/dev/null" if stdin is None else stdin,
                          "/dev/null" if stdout is None else stdout,

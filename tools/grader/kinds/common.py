@@ -45,6 +45,9 @@ class Problem:
     talks: bool = False      # an entry runs beside the judge's program, which talks to it (judge.talk)
     extras: tuple = ()       # ((d, ((name, path), ...) copied into the run's folder, (arg, ...)), ...)
     languages: tuple = ()    # the languages an entry may be in; () for all
+    output_limit: int = None  # MB a file a run writes may hold, where the problem says
+    code_limit: int = None    # KiB an entry's source may hold, where the problem says
+    writes_files: bool = True  # whether a run may create, change or remove files
 
     @property
     def tests(self):

@@ -117,6 +117,16 @@ def _bound(value, where):
     return float(value)
 
 
+def _whole(limits, key, path):
+    """A limit that is a whole number above 0 (MiB, KiB), or None where it is not given."""
+    value = limits.get(key)
+    if value is None:
+        return None
+    if isinstance(value, bool) or not isinstance(value, int) or value <= 0:
+        raise FormatError(f"{path}: limits.{key} {value!r} is not a whole number above 0")
+    return value
+
+
 def is_own(folder):
     """A Kattis package whose problem.yaml names one of these versions (one
     that does not parse is the legacy reader's to report)."""
@@ -206,6 +216,10 @@ def load(name, folder, warn):
     if time is None:
         warn(f"{path}: no time_limit: the grader's --time is the time limit (the format would infer one from the "
              "package's submissions)")
+    writes = problem.get("allow_file_writing", False)
+    if not isinstance(writes, bool):
+        raise FormatError(f"{path}: allow_file_writing {writes!r} is neither true nor false")
+    memory, output, code = (_whole(limits, key, path) for key in ("memory", "output", "code"))
     accepted = _languages(problem.get("languages", "all"), path)
     graders = _included(folder, accepted)
     judge = OutputValidator(validator if sources else "", sources, "",
@@ -215,10 +229,10 @@ def load(name, folder, warn):
     if answers:  # the contestant hands in <problem>/<test's name>.out for each test
         return Problem(name, kattis.NAME, folder, "", "", tuple((d, i, a) for d, i, a, *_ in tests), judge, score,
                        labels=labels, handed=tuple((d, label + ".out") for d, label in labels),
-                       only_handed=tuple(d for d, _ in labels), programs=False)
+                       only_handed=tuple(d for d, _ in labels), programs=False, output_limit=output)
     return Problem(name, kattis.NAME, folder, "", "", tuple((d, i, a) for d, i, a, *_ in tests), judge, score,
-                   float(time) if time else None, int(limits["memory"]) if limits.get("memory") else None,
-                   labels=labels, talks=interactive or passes > 1, graders=graders, languages=accepted,
+                   float(time) if time else None, memory, labels=labels, output_limit=output, code_limit=code,
+                   writes_files=writes, talks=interactive or passes > 1, graders=graders, languages=accepted,
                    extras=tuple((d, files, args) for d, _, _, _, _, files, args in tests if files or args))
 
 
