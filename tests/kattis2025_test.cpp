@@ -153,11 +153,25 @@ TEST(Kattis2025, SubmitAnswerIncludedFilesAndTheLanguagesAccepted) {
   c.handed("a", "functie.cpp", "#include \"dublu.h\"\nlong dublu(long x) { return 2 * x; }\n");
   c.handed("b", "functie.py", "print(42)\n");
   c.handed("c", "functie.c", "#include <stdio.h>\nint main(void) { puts(\"42\"); return 0; }\n");  // C: alone
+  // A module for Python entries and a class for Java ones, each in its language's folder; a data
+  // file in include/default/ for the others, which finds it in its run's folder.
+  c.files("ajutor", {{"problem.yaml", version + "name: Ajutor\n"},
+                     {"include/python3/dublare.py", "def dublu(x):\n    return 2 * x\n"},
+                     {"include/java/Ajutor.java", "public class Ajutor { static long dublu(long x) { return 2 * x; } }\n"},
+                     {"include/default/factor.txt", "2\n"},
+                     {"data/secret/1.in", "21\n"},
+                     {"data/secret/1.ans", "42\n"}});
+  c.handed("a", "ajutor.py", "from dublare import dublu\nprint(dublu(int(input())))\n");
+  c.handed("b", "ajutor.java", "import java.util.Scanner;\npublic class Main { public static void main(String[] a) {"
+                               " System.out.println(Ajutor.dublu(new Scanner(System.in).nextLong())); } }\n");
+  c.handed("c", "ajutor.c", "#include <stdio.h>\nint main(void) { long x, f; FILE* in = fopen(\"factor.txt\", \"r\");"
+                            " if (!in || fscanf(in, \"%ld\", &f) != 1 || scanf(\"%ld\", &x) != 1) return 1;"
+                            " printf(\"%ld\\n\", f * x); return 0; }\n");
   auto r = c.grade();
   ASSERT_EQ(r.status, 0) << r.err << r.out;
   // raspuns: a right on the sample and secret/1 (50), b on both secret tests (100); the sample is
-  // worth nothing; functie: a 100, b's Python left out.
-  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"a", "150"}, {"b", "100"}, {"c", "100"}})) << r.out;
+  // worth nothing; functie: a 100, b's Python left out; ajutor: 100 each.
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"a", "250"}, {"b", "200"}, {"c", "200"}})) << r.out;
   EXPECT_NE(r.err.find("functie.py: functie takes entries in c, c++ only"), std::string::npos) << r.err;
 }
 

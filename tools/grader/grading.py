@@ -158,12 +158,14 @@ class Grading:
                       # A JVM's heap is sized by the memory limit: its runs are of that limit.
                       self.limits_of(p).memory if cell.language and LANGUAGES[cell.language].resident_only else "",
                       *((self.judges[p.name], self.references[p.name, cell.d]) if p.talks else ()),
-                      *self._extras_key(p, cell.d))
+                      *self._extras_key(p, cell.d, cell.language))
 
     @staticmethod
-    def _extras_key(problem, d):
-        """What of a test besides its input decides a run: its own files and arguments."""
+    def _extras_key(problem, d, language):
+        """What of a test besides its input decides a run: its own files and
+        arguments, and the graders' files where they are in its folder."""
         files, args = problem.extras_of(d)
+        files = {**problem.included_in_run(language), **files}
         return [part for name in sorted(files) for part in (name, file_digest(files[name]))] + args
 
     def _row(self, kind, *key):

@@ -39,8 +39,10 @@ _JAR = ("import os, sys, zipfile\n"
         "        for name in sorted(names):\n"
         "            path = os.path.join(folder, name)\n"
         "            put(jar, os.path.relpath(path, 'classes'), open(path, 'rb').read())\n")
-_JAVA_BUILD = ("/usr/bin/javac -J-Xmx{memory}m -encoding UTF-8 -d classes \"$0\" && "
-               "/usr/bin/python3 -B -c \"$2\" \"$1\"")
+# $0 the entry, $1 its class with main, $2 the jar's maker, then the sources compiled with it.
+_JAVA_BUILD = ("main=\"$1\" jar=\"$2\"; shift 2; "
+               "/usr/bin/javac -J-Xmx{memory}m -encoding UTF-8 -d classes \"$0\" \"$@\" && "
+               "/usr/bin/python3 -B -c \"$jar\" \"$main\"")
 
 
 @dataclass(frozen=True)
@@ -70,7 +72,8 @@ class Language:
             return self.interpreter(judge), ["-B", "-c", _PARSES + "; import shutil; shutil.copyfile("
                                              "sys.argv[1], 'program')", sources[-1]]
         memory = max(64, limits.memory // 2) if limits.memory else 512
-        return "/usr/bin/sh", ["-c", _JAVA_BUILD.format(memory=memory), sources[-1], main or "Main", _JAR]
+        return "/usr/bin/sh", ["-c", _JAVA_BUILD.format(memory=memory), sources[-1], main or "Main", _JAR,
+                               *sources[:-1]]
 
     def run(self, judge, program, limits):
         """(program, args, inputs) of a run of this program for this judge's problems."""

@@ -159,6 +159,7 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, language, limits,
     language: the program's, or None for a program handed in, run as it is."""
     entry = runnable(language, problem.kind, program, limits)
     files, args = problem.extras_of(d)
+    files = {**problem.included_in_run(language), **files}
     entry = dict(entry, inputs={**entry["inputs"], **files}, args=entry["args"] + args)
     if problem.talks:
         # The judge's program talks to it: the judge runs both, and keeps what it said.

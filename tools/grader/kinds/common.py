@@ -37,6 +37,7 @@ class Problem:
     memory: int = None
     labels: tuple = ()   # ((d, where the test is in its folder), ...), where d alone says too little
     graders: tuple = ()  # ((language, ((name, path), ...), sources compiled before the entry's), ...)
+    graders_at_run: bool = False  # the graders' files are in the folder of each run too
     handed: tuple = ()   # ((d, the file name of its answer handed in), ...)
     only_handed: tuple = ()  # the tests whose answer is only ever handed in: nothing runs
     programs: bool = True    # whether an entry is a program or a source (an output-only task's is not)
@@ -65,6 +66,12 @@ class Problem:
             if each == d:
                 return dict(files), list(args)
         return {}, []
+
+    def included_in_run(self, language):
+        """{name: path} of the graders' files a run of an entry in this language
+        finds in its folder: none unless the problem puts them there."""
+        graders = self.graders_for(language) if self.graders_at_run and language else None
+        return graders[0] if graders else {}
 
     def graders_for(self, language):
         """({name: path} copied in, [sources compiled before the entry's]) for

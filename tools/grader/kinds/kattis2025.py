@@ -232,7 +232,7 @@ def load(name, folder, warn):
                        only_handed=tuple(d for d, _ in labels), programs=False, output_limit=output)
     return Problem(name, kattis.NAME, folder, "", "", tuple((d, i, a) for d, i, a, *_ in tests), judge, score,
                    float(time) if time else None, memory, labels=labels, output_limit=output, code_limit=code,
-                   writes_files=writes, talks=interactive or passes > 1, graders=graders, languages=accepted,
+                   writes_files=writes, graders_at_run=bool(graders), talks=interactive or passes > 1, graders=graders, languages=accepted,
                    extras=tuple((d, files, args) for d, _, _, _, _, files, args in tests if files or args))
 
 
@@ -255,8 +255,10 @@ def _languages(value, path):
 
 
 def _included(folder, accepted):
-    """What is compiled with an entry, from include/<language>/ or else
-    include/default/: C and C++ sources and headers, for those languages."""
+    """What is added to an entry, from include/<language>/ or else
+    include/default/: every file in its build's folder and its runs', the
+    sources of the entry's language compiled with it (a Python entry's
+    modules are imported from its run's folder)."""
     root = os.path.join(folder, "include")
     if not os.path.isdir(root):
         return ()
@@ -269,10 +271,9 @@ def _included(folder, accepted):
             found.append((language, (), ()))  # nothing included: built alone
             continue
         names = sorted(n for n in os.listdir(own) if os.path.isfile(os.path.join(own, n)))
-        if language not in ("c", "c++"):
-            continue  # not for this language: its entries are refused, not built without what it needs
         files = tuple((n, os.path.join(own, n)) for n in names)
-        found.append((language, files, tuple(n for n in names if language_of(n) == language)))
+        compiled = tuple(n for n in names if language_of(n) == language) if language != "python3" else ()
+        found.append((language, files, compiled))
     return tuple(found)
 
 
