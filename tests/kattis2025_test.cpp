@@ -116,9 +116,10 @@ TEST(Kattis2025, InteractiveWithAPythonValidatorAndATestsFilesAndArguments) {
   c.files("fisiere", {{"problem.yaml", version + "name: Fisiere\n"},
                       {"data/secret/a.in", ""},
                       {"data/secret/a.ans", "10\n"},
-                      {"data/secret/a.files/date.txt", "7\n"},
+                      {"data/secret/a.files/date.txt", "4\n"},
+                      {"data/secret/a.files/mai/multe/date.txt", "3\n"},  // in folders of its own
                       {"data/secret/a.yaml", "args: ['3']\n"}});
-  c.program("onest", "fisiere", "read x < date.txt; echo $((x + $1))");
+  c.program("onest", "fisiere", "read x < date.txt; read y < mai/multe/date.txt; echo $((x + y + $1))");
   c.program("gresit", "fisiere", "echo 7");
   auto r = c.grade();
   ASSERT_EQ(r.status, 0) << r.err << r.out;

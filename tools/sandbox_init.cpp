@@ -586,10 +586,25 @@ bool copy_all(int from, int to) {
   return true;
 }
 
+// The folders above an input named with its folder ("data/a.txt"), made in
+// the working folder; a name that would reach out of it is a broken message.
+void make_folders_for(const std::string& name) {
+  size_t from = 0;
+  for (;;) {
+    size_t slash = name.find('/', from);
+    std::string part = name.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    if (part.empty() || part == "." || part == "..") fail("not a name inside the working folder: " + name);
+    if (slash == std::string::npos) return;
+    if (mkdir(name.substr(0, slash).c_str(), 0755) != 0 && errno != EEXIST) die(name.c_str());
+    from = slash + 1;
+  }
+}
+
 // The inputs into the working folder, and the program's bytes into memory of
 // this run's own, sealed: nothing of the grader's files stays open in the run.
 void place_files(limits& l) {
   for (auto& [name, fd] : l.inputs) {
+    make_folders_for(name);
     int f = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (f < 0 || !copy_all(fd, f) || close(f) != 0) die(name.c_str());
     close(fd);

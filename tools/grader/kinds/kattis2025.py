@@ -97,12 +97,7 @@ def _cases(folder, name, tests, group_config, where):
             args = _strings(own.get("args", group_config.get("args")), base + ".yaml")
             flags = _strings(own.get("output_validator_args", group_config.get("output_validator_args")),
                              base + ".yaml")
-            files = ()
-            if os.path.isdir(base + ".files"):
-                names = sorted(os.listdir(base + ".files"))
-                if any(not os.path.isfile(os.path.join(base + ".files", n)) for n in names):
-                    raise FormatError(f"{base}.files: folders inside it are not graded yet")
-                files = tuple((n, os.path.join(base + ".files", n)) for n in names)
+            files = _files_in(base + ".files") if os.path.isdir(base + ".files") else ()
             d = str(len(tests) + 1)
             tests.append((d, path, base + ".ans", f"{name}/{entry[:-3]}", flags, files, args))
             found.append(d)
@@ -115,6 +110,20 @@ def _bound(value, where):
     if isinstance(value, bool) or not isinstance(value, int) or value < 0:
         raise FormatError(f"{where}: max_score {value!r} is neither a whole number nor unbounded")
     return float(value)
+
+
+def _files_in(folder, under=""):
+    """((name inside folder, with its subfolders, path), ...) of every file in folder and below."""
+    found = []
+    for entry in sorted(os.listdir(os.path.join(folder, under))):
+        name, path = under + entry, os.path.join(folder, under, entry)
+        if os.path.isdir(path) and not os.path.islink(path):
+            found += _files_in(folder, name + "/")
+        elif os.path.isfile(path):
+            found.append((name, path))
+        else:
+            raise FormatError(f"{path}: neither a file nor a folder")
+    return tuple(found)
 
 
 def _whole(limits, key, path):
