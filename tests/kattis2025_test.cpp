@@ -193,6 +193,54 @@ const std::string passes_validator =
     "    FILE* n = fopen(path, \"w\"); if (!n) return 1; fprintf(n, \"%ld\\n\", got); fclose(n); }\n"
     "  return 42; }\n";
 
+// Validators that are folders: a Python package with a module of its own, and one that builds
+// itself from a C source in a subfolder and runs through a script that starts it as a child.
+TEST(Kattis2025, ValidatorsThatArePackagesOrBuildAndRunThemselves) {
+  judged_contest c;
+  std::map<std::string, std::string> tests = {{"data/secret/1.in", "1\n"}, {"data/secret/1.ans", "1\n"},
+                                              {"data/secret/2.in", "2\n"}, {"data/secret/2.ans", "2\n"}};
+  auto with = [&](std::map<std::string, std::string> files) {
+    files.insert(tests.begin(), tests.end());
+    return files;
+  };
+  c.files("pachet", with({{"problem.yaml", version + "name: Pachet\n"},
+                          {"output_validator/__init__.py", ""},
+                          {"output_validator/compara.py", "def same(a, b):\n    return a.split() == b.split()\n"},
+                          {"output_validator/__main__.py",
+                           "import sys\nfrom . import compara\nimport compara as again\n"
+                           "answer = open(sys.argv[2]).read()\n"
+                           "ok = compara.same(sys.stdin.read(), answer) and again is not None\n"
+                           "open(sys.argv[3] + 'judgemessage.txt', 'w').write('package ' + str(ok))\n"
+                           "sys.exit(42 if ok else 43)\n"}}));
+  c.files("construit", with({{"problem.yaml", version + "name: Construit\n"},
+                             {"output_validator/build", "#!/bin/sh\ncc -O2 -o validator src/v.c\n"},
+                             {"output_validator/run", "#!/bin/sh\n./validator \"$@\"\nexit $?\n"},
+                             {"output_validator/src/v.c",
+                              "#include <stdio.h>\n"
+                              "int main(int argc, char** argv) { long want, got; char path[4096];\n"
+                              "  FILE* a = fopen(argv[2], \"r\"); if (argc < 4 || !a || fscanf(a, \"%ld\", &want) != 1)"
+                              " return 1;\n"
+                              "  snprintf(path, sizeof path, \"%sjudgemessage.txt\", argv[3]);\n"
+                              "  FILE* m = fopen(path, \"w\"); if (!m) return 1; fputs(\"built\\n\", m); fclose(m);\n"
+                              "  return scanf(\"%ld\", &got) == 1 && got == want ? 42 : 43; }\n"}}));
+  for (std::string p : {"pachet", "construit"}) {
+    c.program("onest", p, echoes);
+    c.program("doi", p, "read n; [ $n = 2 ] && echo 0 || echo $n");
+  }
+  auto r = c.grade();
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"onest", "200"}, {"doi", "100"}})) << r.out;
+  EXPECT_NE(r.out.find("pachet test 1: package True"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("construit test 1: built"), std::string::npos) << r.out;
+
+  // A build that fails: said with the build's own last line.
+  c.files("construit", {{"output_validator/src/v.c", "int main(void) { return nedeclarat; }\n"}});
+  r = c.grade();
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find("the validator of problem construit"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("does not compile: the build script failed"), std::string::npos) << r.err;
+}
+
 // A run only reads files unless the package allows writing them; a package's own output and
 // code limits hold over the grader's.
 TEST(Kattis2025, FileWritingOutputAndCodeLimitsAreThePackages) {

@@ -13,8 +13,9 @@ import shutil
 import tempfile
 from dataclasses import replace
 
+from . import bundles
 from .kinds.common import CheckContext
-from .languages import LANGUAGES, compile_limits, java_main, java_public, language_of, runnable
+from .languages import COMPILE_LIMITS, LANGUAGES, compile_limits, java_main, java_public, language_of, runnable
 from .store import Packed, file_digest
 from .verdicts import COMPILE_ERROR, CRASHED, JUDGE_ERROR, MEMORY_LIMIT, OK, CheckerFailed
 
@@ -86,10 +87,18 @@ def compile_source(sandbox, source, judge, graders, programs, slot):
 
 
 def compile_judge(sandbox, files, judge, programs, slot):
-    """The C or C++ sources among a problem's own files ((name, path), ...:
-    headers beside them) built into one program in programs, named by its
-    digest: (its path, None), or (None, why it did not build)."""
+    """A problem's own program from its files ((name, path), ..., names with
+    their folders) built into one program in programs, named by its digest:
+    a folder with its build and run scripts, a Python 3 package, one Python 3
+    source, or the C or C++ sources of the folder itself (headers beside
+    them). (its path, None), or (None, why it did not build)."""
     files = dict(files)
+    if bundles.is_bundle(files):
+        return _judge_folder(sandbox, files, bundles.bundle_command(COMPILER_MESSAGES), programs, slot)
+    if bundles.is_package(files):
+        command = bundles.package_command(LANGUAGES["python3"].interpreter(judge), COMPILER_MESSAGES)
+        return _judge_folder(sandbox, files, command, programs, slot)
+    files = {name: path for name, path in files.items() if "/" not in name}
     sources = [n for n in files if language_of(n) in ("c", "c++")]
     scripts = [n for n in files if language_of(n) == "python3"]
     if not sources and len(scripts) == 1:
@@ -103,6 +112,21 @@ def compile_judge(sandbox, files, judge, programs, slot):
         errors = [line for line in lines if "error" in line] or lines
         return None, (errors[0] if errors else run.describe())
     return os.path.join(programs, sha), None
+
+
+def _judge_folder(sandbox, files, command, programs, slot):
+    """A problem's program made of its whole folder, by a command in the
+    sandbox that leaves "program": (its path, None), or (None, why not)."""
+    program, args = command
+    with tempfile.TemporaryDirectory(prefix="evalueaza-compile-") as scratch:
+        made, messages = os.path.join(scratch, "program"), os.path.join(scratch, COMPILER_MESSAGES)
+        run = sandbox.run(program, files, {"program": made, COMPILER_MESSAGES: messages}, COMPILE_LIMITS, slot,
+                          args=args, stderr=COMPILER_MESSAGES)
+        if run.verdict != OK or run.collected.get("program") != "present":
+            with open(messages, "rb") as f:
+                lines = f.read().decode("utf-8", "replace").strip().splitlines()
+            return None, (lines[-1] if lines else run.describe())
+        return os.path.join(programs, _keep(made, programs, slot)), None
 
 
 def _judge_script(sandbox, files, script, judge, programs, slot):

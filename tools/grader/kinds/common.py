@@ -122,8 +122,8 @@ def read_yaml(path):
     return data
 
 
-def limits_for_checker(seconds):
-    return Limits(time=seconds, **CHECKER_LIMITS)
+def limits_for_checker(seconds, processes=1):
+    return Limits(time=seconds, **{**CHECKER_LIMITS, "processes": processes})
 
 
 @dataclass
@@ -134,12 +134,12 @@ class CheckerRun:
 
 
 def run_checker(sandbox, slot, program, inputs, args, seconds, stdin=None, stdout=None, stderr=None,
-                collect=()):
+                collect=(), processes=1):
     """The problem's checker in the sandbox, with these files as its only ones."""
     with tempfile.TemporaryDirectory(prefix="evalueaza-checker-run-") as scratch:
         wanted = {name: os.path.join(scratch, name) for name in collect}
-        run = sandbox.run(program, inputs, wanted, limits_for_checker(seconds), slot, args=args, stdin=stdin,
-                          stdout=stdout, stderr=stderr)
+        run = sandbox.run(program, inputs, wanted, limits_for_checker(seconds, processes), slot, args=args,
+                          stdin=stdin, stdout=stdout, stderr=stderr)
         if run.verdict == JUDGE_ERROR:
             raise CheckerFailed(run.detail)
         if run.exit_code is None or run.verdict not in (OK, CRASHED):

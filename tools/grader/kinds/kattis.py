@@ -171,6 +171,7 @@ class Validator:
     test_flags: tuple     # ((d, output_validator_flags), ...)
     scoring: bool
     interactive: bool = False  # it talks to the program: its output is the program's input
+    processes: int = 1    # at once in each of its runs
     called = "validator"
 
     def key(self, kit_bin, program):
@@ -194,7 +195,7 @@ class Validator:
         inputs = {"input": problem.test_input(d), "answer": problem.reference(d), "output": answer or os.devnull}
         ran = run_checker(context.sandbox, context.slot, context.program, inputs,
                           ["input", "answer", "./"] + self.flags.split() + flags.split(), context.seconds,
-                          stdin="output", collect=self.FEEDBACK)
+                          stdin="output", collect=self.FEEDBACK, processes=self.processes)
         if ran.exit_code not in (42, 43):
             raise CheckerFailed(f"the validator exited with status {ran.exit_code}, not 42 or 43")
         return self._verdict(d, ran.exit_code, ran.files)
@@ -238,7 +239,7 @@ class Validator:
         # judge's own runner keeps them.
         kept = [os.dup(to_program[0]), os.dup(from_program[0])]
         # The validator ends past the program's own wall clock: the pair never outlives it by much.
-        validator_limits = replace(limits_for_checker(context.seconds),
+        validator_limits = replace(limits_for_checker(context.seconds, self.processes),
                                    wall_factor=(limits.wall + 1.0) / context.seconds)
         with tempfile.TemporaryDirectory(prefix="evalueaza-feedback-") as scratch:
             wanted = {name: os.path.join(scratch, name) for name in self.FEEDBACK}

@@ -5,8 +5,9 @@
                             pass-fail, scoring, interactive), limits:
                             time_limit, memory, output, validation_time;
                             unknown keys are an error
-  output_validator/         the one output validator: C or C++ sources, or one
-                            Python 3 source; run as validator input answer
+  output_validator/         the one output validator: its own build and run
+                            scripts, a Python 3 package or one Python 3
+                            source, or C or C++ sources; run as validator input answer
                             feedback_dir/ [output_validator_args] < output,
                             42 accepted, 43 rejected, anything else a judge error
   data/sample, data/secret  the tests: a test case exists where its .in does,
@@ -29,6 +30,7 @@ import os
 import tempfile
 from dataclasses import dataclass, replace
 
+from .. import bundles
 from ..languages import language_of
 from ..sandbox import Run
 from ..scoring import KattisPackageScore
@@ -37,6 +39,9 @@ from . import kattis
 from .common import FormatError, Problem, read_yaml, run_checker
 
 VERSIONS = kattis.LATER
+# Processes a validator with its own run script may have at once: the script
+# and what it starts (an interpreter, a program it built).
+BUNDLE_PROCESSES = 16
 KEYS = {"problem_format_version", "type", "name", "uuid", "version", "credits", "source", "license", "rights_owner",
         "embargo_until", "limits", "keywords", "languages", "allow_file_writing", "constants"}
 TYPES = {"pass-fail", "scoring", "multi-pass", "interactive", "submit-answer"}
@@ -161,13 +166,13 @@ def load(name, folder, warn):
         raise FormatError(f"{path}: limits is not a map")
     validator = os.path.join(folder, "output_validator")
     sources = ()
+    bundled = False
     if os.path.isdir(validator):
-        names = sorted(n for n in os.listdir(validator) if os.path.isfile(os.path.join(validator, n)))
-        if "build" in names or "run" in names:
-            raise FormatError(f"{validator}: a validator built by its own build or run script: not graded yet")
-        sources = tuple((n, os.path.join(validator, n)) for n in names)
-        if not any(language_of(n) in ("c", "c++", "python3") for n in names):
-            raise FormatError(f"{validator}: no C, C++ or Python 3 source")
+        sources = _files_in(validator)
+        names = {n for n, _ in sources}
+        bundled = bundles.is_bundle(names)
+        if not bundled and not any(language_of(n) in ("c", "c++", "python3") for n in names if "/" not in n):
+            raise FormatError(f"{validator}: no build or run script, nor a C, C++ or Python 3 source")
     elif interactive or "multi-pass" in kinds:
         raise FormatError(f"{folder}: an {'interactive' if interactive else 'multi-pass'} problem needs its "
                           "output_validator/")
@@ -233,7 +238,8 @@ def load(name, folder, warn):
     graders = _included(folder, accepted)
     judge = OutputValidator(validator if sources else "", sources, "",
                             tuple((d, " ".join(flags)) for d, _, _, _, flags, _, _ in tests), scoring, interactive,
-                            score.test_maxima(), limits.get("validation_time"), passes)
+                            processes=BUNDLE_PROCESSES if bundled else 1, maxima=score.test_maxima(),
+                            validation_time=limits.get("validation_time"), passes=passes)
     labels = tuple((d, label) for d, _, _, label, *_ in tests)
     if answers:  # the contestant hands in <problem>/<test's name>.out for each test
         return Problem(name, kattis.NAME, folder, "", "", tuple((d, i, a) for d, i, a, *_ in tests), judge, score,
@@ -339,7 +345,7 @@ class OutputValidator(kattis.Validator):
                 try:
                     checked = run_checker(context.sandbox, context.slot, context.program, inputs,
                                           ["input", "answer", "./"] + flags, context.seconds, stdin="output",
-                                          collect=kept + ("nextpass.in",))
+                                          collect=kept + ("nextpass.in",), processes=self.processes)
                 except CheckerFailed as fault:
                     return Run(JUDGE_ERROR, str(fault)), None, None
                 feedback = {name: data for name, data in checked.files.items() if name != "nextpass.in"}
