@@ -192,7 +192,13 @@ TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
   again.push_back("--again");
   background grader(c, again, {"TMPDIR=" + c.tmp});
   ASSERT_GT(grader.pid, 0);
-  ASSERT_TRUE(grader.wait_for("spin1: ")) << grader.err();
+  // Once spin2 runs, the runs of bun, nu, spin0 and spin1 have begun, whatever the order: some are kept.
+  std::string spin2 = c.tmp + std::string(1, '\0') + "2";
+  auto started = std::chrono::steady_clock::now();
+  while (processes_with(spin2) == 0 && seconds_since(started) < 60)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(processes_with(spin2), 0) << grader.err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   kill(s.whole_group ? -grader.pid : grader.pid, s.signal);
   int status = grader.wait();
   if (s.signal == SIGKILL) kill(-grader.pid, SIGKILL);  // nothing of its group is left to take it

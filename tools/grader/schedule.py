@@ -4,11 +4,13 @@ is for only by its kind ("compile", "run", "repeat", "check") and its key;
 what a result means is grading.py's."""
 
 from collections import deque
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 
 # The order in which waiting tasks are taken: a repeat first (its first try is
 # in hand), then what others wait for (a compile: a contestant's runs; a check
-# of a stored answer), then runs.
+# of a stored answer), then runs. Of the runs, a program's first comes before
+# the others' rest: what each program does is known early, and the runs of one
+# that meets its time limit (hurried) are started long before the tail.
 ORDER = ("repeat", "compile", "check", "run")
 
 
@@ -20,19 +22,27 @@ class Task:
     avoid: int = None   # the slot not to use: a repeat's first slot
     first: dict = None  # a repeat's first outcome
     group: str = None   # what it has in common with others (a run's program), to hurry them together
+    hurried: bool = False  # ahead of the runs that are the first of their group
 
 
 class Schedule:
     def __init__(self):
         self.jobs = 1               # the slots there are
         self.queues = {kind: deque() for kind in ORDER}
+        self.firsts = deque()       # the runs that are the first of their group
+        self.groups = set()         # the groups a run of which has been queued
         self.waiting = {}           # (kind, key) -> what waits for the task's result
 
     def wait(self, kind, key, waiter, work, group=None):
         """waiter waits for the task of this key, made once for all that wait for it."""
         if (kind, key) not in self.waiting:
             self.waiting[(kind, key)] = []
-            self.queues[kind].append(Task(kind, key, work, group=group))
+            task = Task(kind, key, work, group=group)
+            if kind == "run" and group is not None and group not in self.groups:
+                self.groups.add(group)
+                self.firsts.append(task)
+            else:
+                self.queues[kind].append(task)
         self.waiting[(kind, key)].append(waiter)
 
     def hurry(self, kind, group):
@@ -40,7 +50,7 @@ class Schedule:
         its time limit once likely runs to it on its other tests, the longest
         work, best started before the tail rather than left for it."""
         queue = self.queues[kind]
-        ahead = [task for task in queue if task.group == group]
+        ahead = [replace(task, hurried=True) for task in queue if task.group == group]
         if ahead:
             rest = [task for task in queue if task.group != group]
             queue.clear()
@@ -58,7 +68,7 @@ class Schedule:
         return self.waiting.pop((kind, key))
 
     def pending(self):
-        return sum(len(q) for q in self.queues.values())
+        return sum(len(q) for q in self.queues.values()) + len(self.firsts)
 
     def next_task(self, idle):
         """(slot, task) for one of the idle slots, or None."""
@@ -69,6 +79,8 @@ class Schedule:
                 del repeats[i]
                 return min(others or idle), task
         for kind in ORDER[1:]:
+            if kind == "run" and self.firsts and not (self.queues[kind] and self.queues[kind][0].hurried):
+                return min(idle), self.firsts.popleft()
             if self.queues[kind]:
                 return min(idle), self.queues[kind].popleft()
         return None
