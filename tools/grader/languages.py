@@ -109,7 +109,9 @@ LANGUAGES = {
 }
 # A suffix's language.
 SUFFIXES = {suffix: name for name, row in LANGUAGES.items() for suffix in row.suffixes}
-COMPILE_LIMITS = Limits(time=30, memory=1024, output=64, processes=16)
+# A compiler's memory is counted as resident (sampled by the tracer), not
+# stopped at each of its thousands of memory calls: a tenth of a compile's time.
+COMPILE_LIMITS = Limits(time=30, memory=1024, output=64, processes=16, resident_only=True)
 
 
 def language_of(path):
