@@ -9,10 +9,19 @@ import io
 import os
 import sys
 import time
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 from .scoring import test_points
 from .verdicts import HANDED_IN, NOT_RUN
+
+
+def _flush(path):
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
 
 
 def write_atomically(files):
@@ -34,8 +43,10 @@ def write_atomically(files):
             parts.append((part, path))
             with open(part, "wb") as f:
                 f.write(data)
-        if parts:
-            os.sync()  # every new file on disk before any takes an old one's place: one wait, not one a file
+        # Every new file on disk before any takes an old one's place: the waits at
+        # once, which the file system's journal takes together.
+        with ThreadPoolExecutor(max_workers=32) as pool:
+            list(pool.map(_flush, [part for part, _ in parts]))
         for part, path in parts:
             os.replace(part, path)
         parts = []
