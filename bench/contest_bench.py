@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A whole contest through the grader against the same work done bare.
 
-  bench/contest_bench.py KIT_BIN [CONTESTANTS] [JOBS]
+  bench/contest_bench.py KIT_BIN [CONTESTANTS] [JOBS] [ROUNDS]
 
 Makes the store benchmark's contest (the kit's three problems, 10 tests each,
 CONTESTANTS contestants (default 300) handing in the sample contest's sources,
@@ -10,10 +10,15 @@ past the 1 s time limit and every 25th's concurs crashes. Then grades it with
 the grader, and does the same bare: the same compiles with the same flags,
 then every run under `timeout 1`, each phase through `xargs -P JOBS`. Prints
 both times and their ratio.
+
+A single pair of timings on a shared or virtual machine can be off by a tenth
+either way, so the two are taken in turns ROUNDS times (default 3), each round
+into fresh folders, and the median ratio is the figure.
 """
 
 import os
 import shlex
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -48,9 +53,8 @@ def make_contest(root, kit_bin, count):
     return folder
 
 
-def bare(root, contestants, jobs):
+def bare(root, contestants, jobs, work):
     """Seconds of the same compiles, then the same runs, each phase through xargs -P."""
-    work = os.path.join(root, "bare")
     compiles, runs = [], []
     for contestant in sorted(os.listdir(contestants)):
         for name in sorted(os.listdir(os.path.join(contestants, contestant))):
@@ -77,28 +81,40 @@ def bare(root, contestants, jobs):
     return phases, len(compiles), len(runs)
 
 
+def graded(root, contestants, kit_bin, jobs, results):
+    """Seconds of the grader's whole grading into a fresh results folder, and its profile line."""
+    start = time.perf_counter()
+    done = subprocess.run([sys.executable, EVALUEAZA, "grade", os.path.join(root, "probleme"), contestants,
+                           "--results", results, "-j", str(jobs), "--profile"],
+                          env=dict(os.environ, KIT_BIN=kit_bin), stdout=subprocess.DEVNULL,
+                          stderr=subprocess.PIPE, text=True)
+    seconds = time.perf_counter() - start
+    if done.returncode != 0:
+        sys.exit(f"the grading ended with status {done.returncode}: {done.stderr[-500:]}")
+    profile = next((line for line in done.stderr.splitlines() if "profile:" in line), "")
+    return seconds, profile.removeprefix("evalueaza: ")
+
+
 def main():
     kit_bin = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "..", "build", "bin"))
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     jobs = int(sys.argv[3]) if len(sys.argv) > 3 else os.cpu_count() or 1
+    rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 3
     with tempfile.TemporaryDirectory(prefix="contest-bench-") as root:
         contestants = make_contest(root, kit_bin, count)
-        (compiling, running), compiles, runs = bare(root, contestants, jobs)
-        bare_seconds = compiling + running
-        start = time.perf_counter()
-        graded = subprocess.run([sys.executable, EVALUEAZA, "grade", os.path.join(root, "probleme"), contestants,
-                                 "--results", os.path.join(root, "rezultate"), "-j", str(jobs), "--profile"],
-                                env=dict(os.environ, KIT_BIN=kit_bin), stdout=subprocess.DEVNULL,
-                                stderr=subprocess.PIPE, text=True)
-        grader_seconds = time.perf_counter() - start
-        if graded.returncode != 0:
-            sys.exit(f"the grading ended with status {graded.returncode}: {graded.stderr[-500:]}")
-        profile = next((line for line in graded.stderr.splitlines() if "profile:" in line), "")
-        print(f"{count} contestants x 3 problems x 10 tests ({compiles} compiles, {runs} runs, "
-              f"{(count // 12) * 10} of them spinning past 1 s), -j {jobs}: the grader {grader_seconds:.1f} s, "
-              f"bare {bare_seconds:.1f} s (compiling {compiling:.1f} s, then running {running:.1f} s): "
-              f"{grader_seconds / bare_seconds:.2f} times")
-        print(profile.removeprefix("evalueaza: "))
+        ratios = []
+        for r in range(rounds):
+            (compiling, running), compiles, runs = bare(root, contestants, jobs, os.path.join(root, f"bare-{r}"))
+            if r == 0:
+                print(f"{count} contestants x 3 problems x 10 tests ({compiles} compiles, {runs} runs, "
+                      f"{(count // 12) * 10} of them spinning past 1 s), -j {jobs}:")
+            bare_seconds = compiling + running
+            grader_seconds, profile = graded(root, contestants, kit_bin, jobs, os.path.join(root, f"rezultate-{r}"))
+            ratios.append(grader_seconds / bare_seconds)
+            print(f"  round {r + 1}: the grader {grader_seconds:.1f} s, bare {bare_seconds:.1f} s "
+                  f"(compiling {compiling:.1f} s, then running {running:.1f} s): {ratios[-1]:.2f} times")
+            print(f"    {profile}")
+        print(f"median over {rounds} rounds: {statistics.median(ratios):.2f} times")
 
 
 if __name__ == "__main__":
