@@ -38,6 +38,7 @@ TEST(Kattis2025, PassFailWithItsValidatorAndTheDefaultOneWithArguments) {
                    {"data/secret/2.ans", "3\n"}});
   c.program("onest", "egal", echoes);
   c.program("doi", "egal", "read n; [ $n = 3 ] && echo 0 || echo $n");
+  c.handed("stricat", "egal.c", "int main( {\n");  // and nothing for medie
   // Float tolerance for the group; test b's own .yaml asks for case instead.
   c.files("medie", {{"problem.yaml", version + "name: Medie\n"},
                     {"data/secret/test_group.yaml", "output_validator_args: [float_tolerance, '0.01']\n"},
@@ -50,13 +51,16 @@ TEST(Kattis2025, PassFailWithItsValidatorAndTheDefaultOneWithArguments) {
   c.program("doi", "medie", "read t; [ $t = a ] && echo 1.6 || echo Da");
   auto r = c.grade();
   ASSERT_EQ(r.status, 0) << r.err << r.out;
-  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"onest", "200"}, {"doi", "100"}})) << r.out;
-  EXPECT_NE(r.out.find("egal: the judge's verdict: wrong answer on test secret/2"), std::string::npos) << r.out;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"onest", "200"}, {"doi", "100"}, {"stricat", "0"}})) << r.out;
+  // The judge's verdict: the first test not accepted, or what befell the whole entry.
+  for (auto said : {"egal: the judge's verdict: wrong answer on test secret/2",
+                    "egal: the judge's verdict: compile error", "medie: the judge's verdict: not handed in"})
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
   EXPECT_EQ(r.err.find("egal/problem.yaml: no time_limit"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("medie/problem.yaml: no time_limit: the grader's --time"), std::string::npos) << r.err;
   // Ranked by the judge's verdict: 100 for an entry every test of which is accepted, else 0.
   r = c.grade({"--pass-fail", "verdict", "--csv", "v.csv"});
-  EXPECT_EQ(totals(c.dir, "v.csv"), (Totals{{"onest", "200"}, {"doi", "0"}})) << r.out;
+  EXPECT_EQ(totals(c.dir, "v.csv"), (Totals{{"onest", "200"}, {"doi", "0"}, {"stricat", "0"}})) << r.out;
 }
 
 // A validator whose answers are "expected [multiplier]": an equal output is accepted, with that

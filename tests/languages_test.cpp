@@ -221,6 +221,14 @@ TEST(Verify, APackagesSubmissionsAgainstTheirFoldersVerdicts) {
       << r.out;
   EXPECT_NE(r.out.find("5 of 6 submissions"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(c.dir.file("probleme/suma/rezultate")));
+
+  // One that does not compile is no wrong answer, whatever its tests' points.
+  fs::remove(c.dir.file("probleme/suma/submissions/wrong_answer/right.py"));
+  c.files("suma", {{"submissions/wrong_answer/ce.c", "int main( {\n"}});
+  r = test::run_evalueaza(c.dir, {"verify", "probleme/suma"});
+  EXPECT_EQ(r.status, 1) << r.err << r.out;
+  EXPECT_NE(r.out.find("wrong_answer/ce.c: compile error, where its folder says wrong answer"), std::string::npos)
+      << r.out;
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ import math
 import re
 from dataclasses import dataclass, field, replace
 
+from .verdicts import COMPILE_ERROR, CRASHED, MEMORY_LIMIT, NOT_RUN, OUTPUT_LIMIT, TIME_LIMIT
+
 
 def test_points(score, results):
     """{d: points} of one contestant's tests of a problem by its score type,
@@ -181,23 +183,27 @@ def tests_of(group):
 
 
 # What stopped a run, as the judges name it, and their words for each name.
-_CODES = {"time limit": "TLE", "memory limit": "RTE", "output limit": "RTE", "crashed": "RTE"}
+_CODES = {TIME_LIMIT: "TLE", MEMORY_LIMIT: "RTE", OUTPUT_LIMIT: "RTE", CRASHED: "RTE", COMPILE_ERROR: "CE"}
 _WORDS = {"WA": "wrong answer", "TLE": "time limit exceeded", "RTE": "run-time error", "JE": "judge error"}
 
 
 def judged(result):
-    """A test's result as the judges name it: AC, WA, TLE, RTE, or JE for one not graded."""
+    """A test's result as the judges name it: AC, WA, TLE, RTE, CE (its entry
+    did not compile), or JE for one not graded."""
     if not result.graded:
         return "JE"
     if result.outcome and result.outcome[0]:
         return "AC"
-    return _CODES.get(str(result.run.verdict), "WA")
+    return _CODES.get(result.run.verdict, "WA")
 
 
 def first_failure(order, results, labels):
     """The judge's verdict on an entry: that of the first test in order not
-    accepted ("wrong answer on test secret/2"), or "accepted"."""
+    accepted ("wrong answer on test secret/2"), "compile error" or "not handed
+    in" for an entry that never ran, or "accepted"."""
     for d in order:
+        if results[d].graded and results[d].run.verdict in NOT_RUN:  # the whole entry's, on no test
+            return str(results[d].run.verdict)
         code = judged(results[d])
         if code != "AC":
             return f"{_WORDS[code]} on test {labels.get(d, d)}"
