@@ -303,7 +303,10 @@ TEST(CmsTask, ATaskThatCannotBeGradedIsLeftOutAndTheOthersAreGraded) {
   files["check/manager"] = "#!/bin/sh\n";
   c.files("comunica", files);
   c.files("lipsa", doubling(2, "name: lipsa\nn_input: 3\n"));
-  for (std::string task : {"bun", "stricat", "puncte", "nepotrivit", "comunica", "lipsa"})
+  files = doubling(2, "name: sursa\nn_input: 2\n");
+  files["check/checker.c"] = "int main( {\n";  // found only as the grading begins: left out all the same
+  c.files("sursa", files);
+  for (std::string task : {"bun", "stricat", "puncte", "nepotrivit", "comunica", "lipsa", "sursa"})
     c.program("onest", task, doubles_but());
   auto r = c.grade();
   EXPECT_EQ(r.status, 4) << r.err << r.out;
@@ -312,7 +315,8 @@ TEST(CmsTask, ATaskThatCannotBeGradedIsLeftOutAndTheOthersAreGraded) {
                            std::pair{"puncte", "the subtasks' points add up to 90, not 100"},
                            std::pair{"nepotrivit", "n_input is 3, but"},
                            std::pair{"comunica", "num_processes 9: from 1 to 7 are graded"},
-                           std::pair{"lipsa", "the task has 3 tests, but no input/input2.txt"}}) {
+                           std::pair{"lipsa", "the task has 3 tests, but no input/input2.txt"},
+                           std::pair{"sursa", "its checker"}, std::pair{"sursa", "does not compile: checker.c:1:"}}) {
     auto at = r.err.find(std::string("evalueaza: problem ") + task + " is left out, not graded: ");
     ASSERT_NE(at, std::string::npos) << task << "\n" << r.err;
     EXPECT_NE(r.err.substr(at, r.err.find('\n', at) - at).find(why), std::string::npos) << task << "\n" << r.err;

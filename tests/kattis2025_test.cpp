@@ -237,12 +237,20 @@ TEST(Kattis2025, ValidatorsThatArePackagesOrBuildAndRunThemselves) {
   EXPECT_NE(r.out.find("pachet test 1: package True"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("construit test 1: built"), std::string::npos) << r.out;
 
-  // A build that fails: said with the build's own last line.
+  // A build that fails: said with the build's own last line, and that problem alone left out.
   c.files("construit", {{"output_validator/src/v.c", "int main(void) { return nedeclarat; }\n"}});
   r = c.grade();
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find("the validator of problem construit"), std::string::npos) << r.err;
+  EXPECT_EQ(r.status, 4) << r.err;
+  EXPECT_NE(r.err.find("problem construit is left out, not graded: its validator"), std::string::npos) << r.err;
   EXPECT_NE(r.err.find("does not compile: the build script failed"), std::string::npos) << r.err;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"onest", "100"}, {"doi", "50"}})) << r.out;
+  EXPECT_EQ(c.dir.read("r.csv").find("construit"), std::string::npos);
+
+  // Mended, it is graded again with the rest kept.
+  c.files("construit", {{"output_validator/src/v.c", "int main(void) { return 42; }\n"}});
+  r = c.grade();
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"onest", "200"}, {"doi", "150"}})) << r.out;
 }
 
 // A run only reads files unless the package allows writing them; a package's own output and

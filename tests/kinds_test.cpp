@@ -256,8 +256,11 @@ TEST(KattisPackage, AValidatorThatDoesNotCompileIsSaidBeforeAnyRun) {
   auto r = c.grade();
   EXPECT_EQ(r.status, 1) << r.err;
   auto lines = split(r.err, '\n');
-  EXPECT_NE(lines.back().find("evalueaza: the validator of problem suma"), std::string::npos) << r.err;
-  EXPECT_NE(lines.back().find("does not compile: v.cpp:1:"), std::string::npos) << r.err;
+  ASSERT_GE(lines.size(), 2u) << r.err;
+  EXPECT_NE(lines[lines.size() - 2].find("evalueaza: problem suma is left out, not graded: its validator ("),
+            std::string::npos) << r.err;
+  EXPECT_NE(lines[lines.size() - 2].find("does not compile: v.cpp:1:"), std::string::npos) << r.err;
+  EXPECT_EQ(lines.back(), "evalueaza: no problem of the contest can be graded (said above)") << r.err;
   EXPECT_FALSE(c.dir.exists("r.csv"));
 }
 

@@ -161,11 +161,11 @@ def grade(args, kit_bin, graded=None):
     store = Store(args.results)
     scratch, slots = _scratch(args.results), None
     try:
-        progress = report.Progress(contest, contestants)
-        state = grading.Grading(store, sandbox, kit_bin, contest, contestants, limits, args.checker_time, again,
-                                progress)
+        state = grading.Grading(store, sandbox, kit_bin, contest, contestants, limits, args.checker_time, again)
         began = time.perf_counter()
-        plan = state.plan()
+        contest = state.build_judges(warn)  # less the problems whose judge's program does not build
+        progress = report.Progress(contest, contestants)
+        plan = state.plan(progress)
         planned = time.perf_counter()
         stop_servers()  # what planning built in the sandbox (a validator): the slots have their own
         gradable = len(plan.cells) - plan.fixed

@@ -71,12 +71,14 @@ class Plan:
 class Grading:
     """One grading of a contest: plan(), then execute(), then results()."""
 
-    def __init__(self, store, sandbox, kit_bin, contest, contestants, limits, checker_seconds, again, done):
+    def __init__(self, store, sandbox, kit_bin, contest, contestants, limits, checker_seconds, again):
         self.store, self.sandbox, self.kit_bin = store, sandbox, kit_bin
         self.contest, self.contestants, self.limits = contest, contestants, limits
         self.checker_seconds = checker_seconds
         self.again = again          # None: nothing again; an empty set: all; else names
-        self.done = done            # done(name, problem, d, result) as each cell gets its result
+        self.done = None            # done(name, problem, d, result) as each cell gets its result
+        self.compilers = _Tools(limits, sandbox.confined)
+        self.checkers = {}          # problem -> the program built from its judge's sources
         self.schedule = Schedule()   # the cells waiting for each task
         self.results = {}           # (name, problem, d) -> Result
         self.fresh = set()          # (kind, key) of what this grading stored
@@ -96,12 +98,28 @@ class Grading:
 
     # Keys.
 
-    def _digests(self):
-        self.compilers = _Tools(self.limits, self.sandbox.confined)
-        self.inputs, self.references, self.check_keys = {}, {}, {}
-        self.checkers, self.run_rules, self.judges = {}, {}, {}
+    def build_judges(self, warn):
+        """The problems' own judge programs built (or found in the store); a
+        problem whose program does not build is left out with a line to warn,
+        and the others are graded. The contest that is graded."""
+        gradable, left_out = [], list(self.contest.left_out)
         for p in self.contest.problems:
-            checker = self.judges[p.name] = p.judge.key(self.kit_bin, self._judge_program(p))
+            try:
+                self._judge_program(p)
+                gradable.append(p)
+            except GradingError as error:
+                warn(f"problem {p.name} is left out, not graded: {error}")
+                left_out.append((p.name, str(error)))
+        if not gradable:
+            raise GradingError("no problem of the contest can be graded (said above)")
+        self.contest = replace(self.contest, problems=tuple(gradable), left_out=tuple(left_out))
+        return self.contest
+
+    def _digests(self):
+        self.inputs, self.references, self.check_keys = {}, {}, {}
+        self.run_rules, self.judges = {}, {}
+        for p in self.contest.problems:
+            checker = self.judges[p.name] = p.judge.key(self.kit_bin, self.checkers.get(p.name))
             for d in p.tests:
                 self.inputs[p.name, d] = file_digest(p.test_input(d))
                 self.references[p.name, d] = file_digest(p.reference(d))
@@ -135,8 +153,7 @@ class Grading:
             program, why = compile_judge(self.sandbox, problem.judge.sources, problem.kind, self.store.programs, 0)
             if program is None:
                 folder = os.path.dirname(problem.judge.sources[0][1])
-                raise GradingError(f"the {problem.judge.called} of problem "
-                                   f"{problem.name} ({folder}) does not compile: {why}")
+                raise GradingError(f"its {problem.judge.called} ({folder}) does not compile: {why}")
             self.store.put(compiles=[(key, OK, "", None, os.path.basename(program))])
         self.checkers[problem.name] = program
         return program
@@ -196,7 +213,10 @@ class Grading:
 
     # Planning: what the store already holds, and the tasks for the rest.
 
-    def plan(self):
+    def plan(self, done):
+        """What the store holds, and the tasks for the rest; after build_judges.
+        done(name, problem, d, result) is called as each cell gets its result."""
+        self.done = done
         self._digests()
         self._read = {}
         plan = Plan()
