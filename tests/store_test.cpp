@@ -433,6 +433,56 @@ TEST(Store, AChangedTimeLimitRerunsOnlyTheRunsItCouldChange) {
   EXPECT_GT(slots, 0);
 }
 
+// A program that touches this many MB of memory, then answers "NU"; refused it, it answers nothing.
+std::string touches(int megabytes) {
+  std::string size = std::to_string(megabytes) + "ul << 20";
+  return "#include <stdio.h>\n#include <stdlib.h>\nint main(void) {\n"
+         "  volatile char* p = malloc(" + size + ");\n"
+         "  for (unsigned long i = 0; p && i < " + size + "; i += 4096) p[i] = 1;\n"
+         "  FILE* f = fopen(\"medii.out\", \"w\"); fputs(p ? \"NU\\r\\n\" : \"\", f); return 0; }\n";
+}
+
+TEST(Store, AChangedMemoryLimitRerunsOnlyTheRunsItCouldChange) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  c.compiled("a_putin", touches(1));
+  c.compiled("b_20", touches(20));
+  c.compiled("c_100", touches(100));
+  auto grade = [&](const std::string& memory, const std::string& results) {
+    return c.evalueaza({"grade", "teste", "concurenti", "--memory", memory, "--results", results});
+  };
+  auto r = grade("64", "rez");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(to_grade(r.err), 6) << r.err;
+  EXPECT_EQ(test::total_of(r.out, "c_100"), 0) << r.out;  // refused its memory, it answers nothing
+  // Raised to 256 MB: only the runs that were refused memory under the old limit.
+  r = grade("256", "rez");
+  EXPECT_EQ(to_grade(r.err), 2) << r.err;
+  EXPECT_EQ(test::total_of(r.out, "c_100"), 5) << r.out;
+  auto fresh = grade("256", "proaspat256");
+  EXPECT_EQ(r.out, fresh.out);
+  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat256"));
+  // Lowered to 16 MB: the two that used near it or past it; the small one stays within it.
+  r = grade("16", "rez");
+  EXPECT_EQ(to_grade(r.err), 4) << r.err;
+  fresh = grade("16", "proaspat16");
+  EXPECT_EQ(r.out, fresh.out);
+  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat16"));
+  EXPECT_EQ(test::total_of(r.out, "b_20"), 0) << r.out;
+
+  // A store of the version before refusals were kept: read on, and its runs kept only under the
+  // memory limit they ran under, since any of them may have been refused.
+  std::string older = "python3 -c \"import sqlite3; db = sqlite3.connect('" + c.dir.file("rez/.evalueaza/rezultate.db") +
+                      "'); db.execute('ALTER TABLE runs DROP COLUMN refused'); db.execute('PRAGMA user_version=2')"
+                      "; db.commit()\"";
+  ASSERT_EQ(std::system(older.c_str()), 0);
+  r = grade("16", "rez");
+  EXPECT_EQ(to_grade(r.err), 2) << r.err;  // a_putin's, kept from 64 MB
+  r = grade("64", "rez");
+  EXPECT_EQ(to_grade(r.err), 4) << r.err;  // not a_putin's, run again at 16 MB and not refused
+  EXPECT_EQ(r.out, grade("64", "proaspat64").out);
+}
+
 // A kit folder like the build's, with one of its programs replaced by a script.
 std::string kit_with(const test::scratch_dir& dir, const std::string& program, const std::string& script) {
   std::string kit = dir.file("kit");

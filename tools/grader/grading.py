@@ -278,7 +278,7 @@ class Grading:
             cell.run_key = digest("handed", RUN_RULES, packed.sha if packed else "absent")
             cell.answer, cell.state = (packed.sha if packed else None), ("present" if packed else "absent")
             rows["runs"].append((cell.run_key, OK, HANDED_IN, 0.0, 0.0, 0, cell.answer, cell.state, 1, None, None,
-                                 None))
+                                 None, 0))
             rows["blobs"].append(packed)
             self.fresh.add(("run", cell.run_key))
         if handed:
@@ -414,7 +414,7 @@ class Grading:
         limits = self.limits_of(self.schedule.waiters("run", key)[0].problem)
         rows["runs"].append((key, run.verdict, run.detail, run.cpu, run.wall, run.memory_kb,
                              answer.sha if answer else None, outcome["state"], tries, other, limits.time,
-                             limits.memory))
+                             limits.memory, int(run.refused)))
         rows["blobs"].append(answer)
 
     # Results, as the store holds them.
@@ -500,12 +500,14 @@ def _holds(row, limits):
     """Whether a stored run gives the verdict it would give under these limits:
     it ran under them; or, under others, it ended well clear of these (a run
     within them by more than the doubt, a time limit past this margin's end,
-    a memory limit at or above this limit). A run handed in holds whatever."""
+    a memory limit at or above this limit). A run handed in holds whatever.
+    One that was refused memory holds only under its own memory limit (where
+    the store does not say, as in an older one, it may have been)."""
     verdict, detail, cpu, wall, memory_kb = row[:5]
-    time, memory = row[9:11]
+    time, memory, refused = row[9:12]
     if detail == HANDED_IN or (time, memory) == (limits.time, limits.memory):
         return True
-    if time is None:
+    if time is None or (refused is None or refused) and memory != limits.memory:
         return False
     past_memory = limits.memory and memory_kb * 1024 >= NEAR_LIMIT * limits.memory * (1 << 20)
     if verdict == TIME_LIMIT:

@@ -89,6 +89,7 @@ class Run:
     collected: dict = field(default_factory=dict)  # name -> present/absent/link/special/large
     exit_code: int = None     # the program's exit status, when it exited
     ended: float = None       # when it ended, in seconds of time.monotonic()
+    refused: bool = False     # it asked for memory past its limit and was refused: what it did hangs on the limit
 
     def describe(self):
         return f"{self.verdict}: {self.detail}" if self.detail else self.verdict
@@ -530,7 +531,7 @@ def classify(report, limits, errors=""):
     cpu = int(fields["cpu_ms"]) / 1000
     run = Run(OK, "", cpu, int(fields["wall_ms"]) / 1000, int(fields["memory_kb"]), collected,
               None if fields["end"] == "signaled" else int(fields["code"]),
-              int(fields["ended_ms"]) / 1000 if "ended_ms" in fields else None)
+              int(fields["ended_ms"]) / 1000 if "ended_ms" in fields else None, fields.get("refused") == "1")
     killed = fields["killed"]
     ended_badly = signaled or code != 0
     if killed in ("cpu", "wall") or cpu > limits.time or (signaled and code == signal.SIGXCPU):

@@ -28,9 +28,10 @@ import time
 import zlib
 from dataclasses import dataclass
 
-SCHEMA_VERSION = 2
+SCHEMA_VERSION = 3
 # From each version, what makes it the next: a store keeps its results across versions.
-MIGRATIONS = {1: "ALTER TABLE runs ADD COLUMN time_limit REAL; ALTER TABLE runs ADD COLUMN memory_limit INTEGER;"}
+MIGRATIONS = {1: "ALTER TABLE runs ADD COLUMN time_limit REAL; ALTER TABLE runs ADD COLUMN memory_limit INTEGER;",
+              2: "ALTER TABLE runs ADD COLUMN refused INTEGER;"}
 FOLDER = ".evalueaza"
 
 SCHEMA = """
@@ -39,7 +40,8 @@ CREATE TABLE compiles (key TEXT PRIMARY KEY, verdict TEXT NOT NULL, detail TEXT 
                        messages TEXT, program TEXT, at REAL NOT NULL);
 CREATE TABLE runs (key TEXT PRIMARY KEY, verdict TEXT NOT NULL, detail TEXT NOT NULL, cpu REAL NOT NULL,
                    wall REAL NOT NULL, memory_kb INTEGER NOT NULL, answer TEXT, answer_state TEXT NOT NULL,
-                   tries INTEGER NOT NULL, other_cpu REAL, at REAL NOT NULL, time_limit REAL, memory_limit INTEGER);
+                   tries INTEGER NOT NULL, other_cpu REAL, at REAL NOT NULL, time_limit REAL, memory_limit INTEGER,
+                   refused INTEGER);
 CREATE TABLE checks (key TEXT NOT NULL, answer TEXT NOT NULL, answer_state TEXT NOT NULL, points REAL,
                      message TEXT NOT NULL, accepted INTEGER, at REAL NOT NULL,
                      PRIMARY KEY (key, answer, answer_state));
@@ -150,7 +152,7 @@ class Store:
 
     def run(self, key):
         return self.db.execute("SELECT verdict, detail, cpu, wall, memory_kb, answer, answer_state, tries, "
-                               "other_cpu, time_limit, memory_limit, at FROM runs WHERE key=?", (key,)).fetchone()
+                               "other_cpu, time_limit, memory_limit, refused, at FROM runs WHERE key=?", (key,)).fetchone()
 
     def check(self, key, answer, state):
         return self.db.execute("SELECT points, message, accepted, at FROM checks "
@@ -184,8 +186,8 @@ class Store:
             now = time.time()
             self.db.executemany("INSERT OR REPLACE INTO compiles VALUES (?, ?, ?, ?, ?, ?)",
                                 [row + (now,) for row in compiles])
-            # A run's row: its key, what it did, when, and the limits it ran under.
-            self.db.executemany("INSERT OR REPLACE INTO runs VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+            # A run's row: its key, what it did, when, the limits it ran under, and whether it was refused memory.
+            self.db.executemany("INSERT OR REPLACE INTO runs VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
                                 [row[:10] + (now,) + row[10:] for row in runs])
             self.db.executemany("INSERT OR REPLACE INTO checks VALUES (?, ?, ?, ?, ?, ?, ?)",
                                 [(key, answer or "", state, points, message, accepted, now)
