@@ -131,6 +131,10 @@ def version_of(language, judge):
     return [part for tool in dict.fromkeys(tools) for part in _identity(tool)]
 
 
+# How each tool is asked its version: a JVM asked plainly leaves /tmp/hsperfdata_<user> behind.
+_VERSION_ARGS = {"java": ["-XX:-UsePerfData", "--version"], "javac": ["-J-XX:-UsePerfData", "--version"]}
+
+
 @functools.lru_cache(maxsize=None)
 def _identity(tool):
     """A tool's path, bytes and version: each tool is asked once, whichever
@@ -138,7 +142,8 @@ def _identity(tool):
     parts = [os.path.realpath(tool)]
     try:
         parts.append(file_digest(parts[0]))
-        said = subprocess.run([tool, "--version"], capture_output=True, timeout=30)
+        said = subprocess.run([tool] + _VERSION_ARGS.get(os.path.basename(tool), ["--version"]),
+                              capture_output=True, timeout=30)
         parts.append((said.stdout + said.stderr).decode("latin-1"))
     except (OSError, subprocess.SubprocessError):
         parts.append("absent")
