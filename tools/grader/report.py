@@ -13,15 +13,8 @@ from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 from .scoring import test_points
+from .store import flush_file
 from .verdicts import HANDED_IN, NOT_RUN
-
-
-def _flush(path):
-    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
-    try:
-        os.fsync(fd)
-    finally:
-        os.close(fd)
 
 
 def write_atomically(files):
@@ -46,7 +39,7 @@ def write_atomically(files):
         # Every new file on disk before any takes an old one's place: the waits at
         # once, which the file system's journal takes together.
         with ThreadPoolExecutor(max_workers=32) as pool:
-            list(pool.map(_flush, [part for part, _ in parts]))
+            list(pool.map(flush_file, [part for part, _ in parts]))
         for part, path in parts:
             os.replace(part, path)
         parts = []

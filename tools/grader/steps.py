@@ -16,7 +16,7 @@ from dataclasses import replace
 from . import bundles
 from .kinds.common import CheckContext
 from .languages import COMPILE_LIMITS, LANGUAGES, compile_limits, java_main, java_public, language_of, runnable
-from .store import Packed, file_digest
+from .store import Packed, file_digest, flush_file
 from .verdicts import COMPILE_ERROR, CRASHED, JUDGE_ERROR, MEMORY_LIMIT, OK, CheckerFailed
 
 CHECKER_SECONDS = 60
@@ -48,6 +48,9 @@ def _keep(program, programs, slot):
     os.chmod(program, 0o755)
     part = os.path.join(programs, f".{sha}.{slot}.part")
     shutil.move(program, part)
+    # On disk before the store records it: after a power cut the name holds the
+    # whole program, or is missing and the source is compiled again.
+    flush_file(part)
     os.replace(part, os.path.join(programs, sha))
     return sha
 

@@ -74,6 +74,15 @@ def file_digest(path):
     return h.hexdigest()
 
 
+def flush_file(path):
+    """A file's bytes on disk, so that a power cut after this leaves them whole."""
+    fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
+    try:
+        os.fsync(fd)
+    finally:
+        os.close(fd)
+
+
 @dataclass(frozen=True)
 class Packed:
     """A file's bytes as the store keeps them, made where they are read (a
