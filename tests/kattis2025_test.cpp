@@ -100,6 +100,7 @@ TEST(Kattis2025, ScoringBySumMinAndPassFailGroupsWithTheirDependencies) {
   // g2_gresit: g1 22.5, g2 0, g3 40.
   EXPECT_EQ(totals(c.dir, "r.csv"), (Totals{{"toate", "92.5"}, {"g1_gresit", "37.5"}, {"g2_gresit", "62.5"}}))
       << r.out;
+  EXPECT_EQ(c.dir.read("r.csv").find("judge's verdict"), std::string::npos);  // its points are its verdict
 }
 
 TEST(Kattis2025, InteractiveWithAPythonValidatorAndATestsFilesAndArguments) {

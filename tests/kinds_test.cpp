@@ -135,6 +135,8 @@ TEST(KattisPackage, AScoringPackageGradedByItsGroups) {
   EXPECT_EQ(totals(c.dir, "r.csv"),
             (std::map<std::string, std::string>{{"onest", "100"}, {"jumatate", "35"}, {"nimic", "0"}}))
       << r.out;
+  // A scoring package's verdict is its points, as problemtools gives it ("AC" with its score).
+  EXPECT_EQ(c.dir.read("r.csv").find("judge's verdict"), std::string::npos);
 }
 
 // A checker in the form CMS runs: input correct_output user_output, the

@@ -35,6 +35,12 @@ class ScoreType:
         points."""
         return None
 
+    def first_failure(self, results, labels):
+        """The first test, in the judge's order, not accepted, as the verdict
+        it names ("wrong answer on test secret/2"), or "accepted"; None where
+        the judge has no such order."""
+        return None
+
     def by_verdict(self):
         """The score type that ranks by that verdict, where there is one."""
         return self
@@ -221,8 +227,11 @@ class KattisGrader(ScoreType):
     all_or_nothing: bool = False
 
     def verdict(self, results, labels):
-        """The verdict as the judge gives it: the first test, samples included,
-        that is not accepted decides."""
+        """A pass-fail package's verdict as the judge gives it: the first test,
+        samples included, that is not accepted decides. A scoring one's is its points."""
+        return None if self.scoring else self.first_failure(results, labels)
+
+    def first_failure(self, results, labels):
         return first_failure(tests_of(self.root), results, labels)
 
     def by_verdict(self):
@@ -322,6 +331,9 @@ class KattisPackageScore(ScoreType):
         return tuple(found)
 
     def verdict(self, results, labels):
+        return None if self.scoring else self.first_failure(results, labels)
+
+    def first_failure(self, results, labels):
         return first_failure(self._order(), results, labels)
 
     def by_verdict(self):

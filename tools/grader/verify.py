@@ -20,7 +20,6 @@ from .kinds import kattis, kattis2025
 from .kinds.common import read_yaml
 from .languages import language_of
 from .layout import LayoutError
-from .report import judge_verdict
 from .scoring import judged
 
 EXPECTED = {"accepted": "accepted", "wrong_answer": "wrong answer", "time_limit_exceeded": "time limit exceeded",
@@ -151,7 +150,8 @@ def verify(args, kit_bin, grade, say):
             return 1 if wrong else status
         for contestant, category, item in found:
             row = rows[contestant]
-            got = judge_verdict(problem, row)
+            got = problem.score.first_failure({d: row.results[(name, d)] for d in problem.tests},
+                                              dict(problem.labels))
             if problem.score.scoring and got == "accepted" and row.sums[name] < problem.score.max_points():
                 got = f"accepted with {row.sums[name]:g} of {problem.score.max_points():g} points"
             want = EXPECTED.get(category)
