@@ -69,7 +69,8 @@ class Plan:
 
 
 class Grading:
-    """One grading of a contest: plan(), then execute(), then results()."""
+    """One grading of a contest: build_judges(), plan(), then the schedule's
+    tasks, each handed back to finished(), then score()."""
 
     def __init__(self, store, sandbox, kit_bin, contest, contestants, limits, checker_seconds, again):
         self.store, self.sandbox, self.kit_bin = store, sandbox, kit_bin
@@ -507,7 +508,8 @@ def _holds(row, limits):
     time, memory, refused = row[9:12]
     if detail == HANDED_IN or (time, memory) == (limits.time, limits.memory):
         return True
-    if time is None or (refused is None or refused) and memory != limits.memory:
+    may_be_refused = refused is None or bool(refused)
+    if time is None or (may_be_refused and memory != limits.memory):
         return False
     past_memory = limits.memory and memory_kb * 1024 >= NEAR_LIMIT * limits.memory * (1 << 20)
     if verdict == TIME_LIMIT:
