@@ -76,6 +76,12 @@ TEST(KattisInteractive, VerdictsAsTheJudgeGivesThem) {
     EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
   // The crash after the rejection is not the verdict: the validator ended first.
   EXPECT_EQ(r.out.find("ghici test 2: crashed: signal"), std::string::npos) << r.out;
+  // Nor is gunoi's exit status 1 when its read meets the end of the rejecting validator's pipe:
+  // on every test, however close together the two end.
+  std::string csv = c.dir.read("r.csv");
+  std::string gunoi = csv.substr(csv.find("\ngunoi,") + 1, csv.find('\n', csv.find("\ngunoi,") + 1) - csv.find("\ngunoi,"));
+  EXPECT_EQ(gunoi.find("crashed"), std::string::npos) << gunoi;
+  EXPECT_NE(gunoi.find("not a number,not a number,not a number,not a number"), std::string::npos) << gunoi;
   // The judge's own verdict on each entry: the first test not accepted, the sample included.
   for (auto said : {"ghici: the judge's verdict: accepted", "ghici: the judge's verdict: wrong answer on test sample/1",
                     "ghici: the judge's verdict: time limit exceeded on test sample/1",

@@ -15,13 +15,15 @@
 // other link and at most OUTPUT bytes, and writes one report line to REPORT_FD:
 //
 //   end=exited|signaled code=N cpu_ms=N wall_ms=N memory_kb=N refused=0|1
-//   killed=none|cpu|wall|memory ended_ms=N collect=NAME:present|absent|link|special|large...
+//   killed=none|cpu|wall|memory ended_us=N collect=NAME:present|absent|link|special|large...
 //
 // &N FD gives the program FD as its descriptor N (0 to 19): a pipe to another
 // program run beside it, in place of a file of STDIN or STDOUT, or kept open
-// as N past the start (the program reaches it as /dev/fd/N). ended_ms is the
-// system's monotonic clock when the program ended, to tell which of two
-// programs run together ended first.
+// as N past the start (the program reaches it as /dev/fd/N). ended_us is the
+// system's monotonic clock, in microseconds, when the program began to exit,
+// to tell which of two programs run together ended first: it is read while the
+// program is stopped at its exit, before its descriptors close, so that a
+// program that ends because the other closed their pipe is always the later.
 //
 // "R" before OUTPUT: the run only reads files. Every call that would create,
 // change or remove a file (an open for writing, a new name, a removal) fails
@@ -167,11 +169,13 @@ limits parse(int argc, char** argv) {
   return l;
 }
 
-long now_ms() {
+long long now_us() {
   timespec t;
   clock_gettime(CLOCK_MONOTONIC, &t);
-  return t.tv_sec * 1000 + t.tv_nsec / 1000000;
+  return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
 }
+
+long now_ms() { return static_cast<long>(now_us() / 1000); }
 
 // How many processes this process's user has in its user namespace: in a
 // sandbox, pid 1 and this one.
@@ -421,6 +425,7 @@ struct run_state {
   long peak_kb = 0;         // the largest resident set of one process, or of all at once
   bool refused = false;
   const char* killed = "none";
+  long long exit_us = 0;    // when the main process stopped at its exit, or 0
   std::map<pid_t, unsigned long> brk_asked;  // by process: the break it asked for
   std::set<pid_t> seen;                       // the processes already stopped once
   std::set<pid_t> threads;                    // those of them that are threads of another: counted in it
@@ -514,6 +519,7 @@ void stopped(run_state& s, pid_t pid, int status) {
   int sig = WSTOPSIG(status), event = status >> 16;
   if (sig == SIGTRAP && event == PTRACE_EVENT_SECCOMP) return at_memory_call(s, pid);
   if (sig == (SIGTRAP | 0x80)) return at_memory_return(s, pid);
+  if (sig == SIGTRAP && event == PTRACE_EVENT_EXIT && pid == s.main_pid && s.exit_us == 0) s.exit_us = now_us();
   if (sig == SIGTRAP && event != 0) {  // fork, clone, exec, exit: let it go on
     ptrace(PTRACE_CONT, pid, nullptr, nullptr);
     return;
@@ -640,7 +646,7 @@ int run(limits l) {
   if (waitpid(s.main_pid, &status, __WALL) != s.main_pid || !WIFSTOPPED(status)) die("first stop");
   ptrace(PTRACE_SETOPTIONS, s.main_pid, nullptr,
          PTRACE_O_TRACESECCOMP | PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEEXEC | PTRACE_O_TRACEFORK |
-             PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE | PTRACE_O_EXITKILL);
+             PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE | PTRACE_O_TRACEEXIT | PTRACE_O_EXITKILL);
   ptrace(PTRACE_CONT, s.main_pid, nullptr, nullptr);
   s.seen.insert(s.main_pid);
 
@@ -679,6 +685,7 @@ int run(limits l) {
     else continue;
     kill_the_run(s);
   }
+  long long ended_us = s.exit_us ? s.exit_us : now_us();  // killed, it may never stop at its exit
   long ended = now_ms(), wall = ended - start;
   itimerval off{};
   setitimer(ITIMER_REAL, &off, nullptr);
@@ -688,17 +695,22 @@ int run(limits l) {
   for (rusage ru;;) {
     pid_t pid = wait4(-1, &status, __WALL, &ru);
     if (pid <= 0) break;
-    if (WIFSTOPPED(status)) kill(pid, SIGKILL);
-    else reaped(s, pid, status, ru);
+    if (WIFSTOPPED(status)) {
+      // Killed, a process still stops at its exit, its descriptors open, until it is let go on.
+      kill(pid, SIGKILL);
+      ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    } else {
+      reaped(s, pid, status, ru);
+    }
   }
 
   std::string report;
   char line[256];
   bool signaled = WIFSIGNALED(s.main_status);
   std::snprintf(line, sizeof line,
-                "end=%s code=%d cpu_ms=%ld wall_ms=%ld memory_kb=%ld refused=%d killed=%s ended_ms=%ld",
+                "end=%s code=%d cpu_ms=%ld wall_ms=%ld memory_kb=%ld refused=%d killed=%s ended_us=%lld",
                 signaled ? "signaled" : "exited", signaled ? WTERMSIG(s.main_status) : WEXITSTATUS(s.main_status),
-                reaped_cpu_ms(), wall, s.peak_kb, s.refused ? 1 : 0, s.killed, ended);
+                reaped_cpu_ms(), wall, s.peak_kb, s.refused ? 1 : 0, s.killed, ended_us);
   report = line;
   for (auto& [name, fd] : l.collect) report += " collect=" + name + ":" + collect(name, fd, l.output);
   report += "\n";

@@ -27,6 +27,8 @@ from .verdicts import (COMPILE_ERROR, HANDED_IN, JUDGE_ERROR, MEMORY_LIMIT, NOT_
 # Raised whenever a change of the grader's own changes what a stored result of
 # that kind would be, so that none of the old ones is taken.
 COMPILE_RULES, RUN_RULES, CHECK_RULES = 3, 3, 3
+# The same for two programs talking alone (2: which ended first told by their exits, not their reaping).
+TALK_RULES = 2
 # A run that used this share of its time limit, or ended at it, is run again.
 NEAR_LIMIT = 0.9
 
@@ -175,7 +177,7 @@ class Grading:
                       self.compilers[cell.language, p.kind] if cell.language else "as handed in",
                       # A JVM's heap is sized by the memory limit: its runs are of that limit.
                       self.limits_of(p).memory if cell.language and LANGUAGES[cell.language].resident_only else "",
-                      *((self.judges[p.name], self.references[p.name, cell.d]) if p.talks else ()),
+                      *((TALK_RULES, self.judges[p.name], self.references[p.name, cell.d]) if p.talks else ()),
                       *self._extras_key(p, cell.d, cell.language))
 
     @staticmethod

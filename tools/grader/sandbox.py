@@ -531,7 +531,7 @@ def classify(report, limits, errors=""):
     cpu = int(fields["cpu_ms"]) / 1000
     run = Run(OK, "", cpu, int(fields["wall_ms"]) / 1000, int(fields["memory_kb"]), collected,
               None if fields["end"] == "signaled" else int(fields["code"]),
-              int(fields["ended_ms"]) / 1000 if "ended_ms" in fields else None, fields.get("refused") == "1")
+              int(fields["ended_us"]) / 1e6 if "ended_us" in fields else None, fields.get("refused") == "1")
     killed = fields["killed"]
     ended_badly = signaled or code != 0
     if killed in ("cpu", "wall") or cpu > limits.time or (signaled and code == signal.SIGXCPU):
