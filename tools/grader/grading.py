@@ -155,7 +155,7 @@ class Grading:
         else:
             program, why = compile_judge(self.sandbox, problem.judge.sources, problem.kind, self.store.programs, 0)
             if program is None:
-                folder = os.path.dirname(problem.judge.sources[0][1])
+                folder = os.path.dirname(os.path.realpath(problem.judge.sources[0][1]))  # verify's link undone
                 raise GradingError(f"its {problem.judge.called} ({folder}) does not compile: {why}")
             self.store.put(compiles=[(key, OK, "", None, os.path.basename(program))])
         self.checkers[problem.name] = program
