@@ -184,8 +184,7 @@ class Grading:
     def _extras_key(problem, d, language):
         """What of a test besides its input decides a run: its own files and
         arguments, and the graders' files where they are in its folder."""
-        files, args = problem.extras_of(d)
-        files = {**problem.included_in_run(language), **files}
+        files, args = problem.run_extras(d, language)
         return [part for name in sorted(files) for part in (name, file_digest(files[name]))] + args
 
     def _row(self, kind, *key):

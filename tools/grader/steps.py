@@ -127,9 +127,14 @@ def _judge_folder(sandbox, files, command, programs, slot):
                           args=args, stderr=COMPILER_MESSAGES)
         if run.verdict != OK or run.collected.get("program") != "present":
             with open(messages, "rb") as f:
-                lines = f.read().decode("utf-8", "replace").strip().splitlines()
-            return None, (lines[-1] if lines else run.describe())
+                return None, _last_line(f.read(), run)
         return os.path.join(programs, _keep(made, programs, slot)), None
+
+
+def _last_line(said, run):
+    """Why a build failed: the last line it said, or how its run ended where it said nothing."""
+    lines = said.decode("utf-8", "replace").strip().splitlines()
+    return lines[-1] if lines else run.describe()
 
 
 def _judge_script(sandbox, files, script, judge, programs, slot):
@@ -138,8 +143,7 @@ def _judge_script(sandbox, files, script, judge, programs, slot):
     why not)."""
     run, said, sha = _build(sandbox, files, [script], "python3", judge, programs, slot)
     if sha is None:
-        lines = said.decode("utf-8", "replace").strip().splitlines()
-        return None, (lines[-1] if lines else run.describe())
+        return None, _last_line(said, run)
     with open(os.path.join(programs, sha), "rb") as f:
         source = f.read()
     with tempfile.TemporaryDirectory(prefix="evalueaza-script-") as scratch:
@@ -185,8 +189,7 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, language, limits,
     A problem on standard streams reads its input as "input" and writes "output".
     language: the program's, or None for a program handed in, run as it is."""
     entry = runnable(language, problem.kind, program, limits)
-    files, args = problem.extras_of(d)
-    files = {**problem.included_in_run(language), **files}
+    files, args = problem.run_extras(d, language)
     entry = dict(entry, inputs={**entry["inputs"], **files}, args=entry["args"] + args)
     if problem.talks:
         # The judge's program talks to it: the judge runs both, and keeps what it said.

@@ -60,18 +60,17 @@ class Problem:
     def reference(self, d):
         return next(r for t, _, r in self.files if t == d)
 
-    def extras_of(self, d):
-        """({name: path} of the test's own files for the run's folder, [its arguments to the program])."""
-        for each, files, args in self.extras:
-            if each == d:
-                return dict(files), list(args)
-        return {}, []
-
-    def included_in_run(self, language):
-        """{name: path} of the graders' files a run of an entry in this language
-        finds in its folder: none unless the problem puts them there."""
+    def run_extras(self, d, language):
+        """What a run of an entry in this language on test d gets besides its
+        input: ({name: path} for its folder, the test's own files over the
+        graders' where the problem puts those there; [its arguments])."""
         graders = self.graders_for(language) if self.graders_at_run and language else None
-        return graders[0] if graders else {}
+        files, args = dict(graders[0]) if graders else {}, []
+        for each, own, own_args in self.extras:
+            if each == d:
+                files.update(own)
+                args = list(own_args)
+        return files, args
 
     def graders_for(self, language):
         """({name: path} copied in, [sources compiled before the entry's]) for
