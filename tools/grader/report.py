@@ -205,7 +205,12 @@ def print_table(contest, rows, with_verdicts, out=None):
 
 def judge_verdict(problem, row):
     """The verdict the problem's judge gives this contestant's entry as a whole, or None."""
-    return problem.score.verdict({d: row.results[(problem.name, d)] for d in problem.tests}, dict(problem.labels))
+    return problem.score.verdict(entry_results(problem, row), dict(problem.labels))
+
+
+def entry_results(problem, row):
+    """{d: Result} of one contestant's tests of a problem."""
+    return {d: row.results[(problem.name, d)] for d in problem.tests}
 
 
 def csv_table(contest, rows):

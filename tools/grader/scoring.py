@@ -216,8 +216,20 @@ def first_failure(order, results, labels):
     return "accepted"
 
 
+class PackageScore(ScoreType):
+    """What a Kattis package's score types share (each has scoring and
+    all_or_nothing): a pass-fail package's judge gives a verdict on the whole
+    entry, a scoring one's its points."""
+
+    def verdict(self, results, labels):
+        return None if self.scoring else self.first_failure(results, labels)
+
+    def by_verdict(self):
+        return self if self.scoring else replace(self, all_or_nothing=True)
+
+
 @dataclass(frozen=True)
-class KattisGrader(ScoreType):
+class KattisGrader(PackageScore):
     """A scoring package: the default grader's score; a pass-fail one: an equal
     share of 100 for each secret test accepted (samples are worth nothing), or,
     ranked by the judge's verdict, 100 when every test is accepted."""
@@ -226,16 +238,9 @@ class KattisGrader(ScoreType):
     secret: tuple = field(default=())
     all_or_nothing: bool = False
 
-    def verdict(self, results, labels):
-        """A pass-fail package's verdict as the judge gives it: the first test,
-        samples included, that is not accepted decides. A scoring one's is its points."""
-        return None if self.scoring else self.first_failure(results, labels)
-
     def first_failure(self, results, labels):
+        """The first test, samples included, that is not accepted decides."""
         return first_failure(tests_of(self.root), results, labels)
-
-    def by_verdict(self):
-        return self if self.scoring else replace(self, all_or_nothing=True)
 
     def max_points(self):
         if not self.scoring:
@@ -295,7 +300,7 @@ class KattisGrader(ScoreType):
 
 
 @dataclass(frozen=True)
-class KattisPackageScore(ScoreType):
+class KattisPackageScore(PackageScore):
     """A package of the format's version 2025-09: a scoring one as the format
     aggregates (secret and its test data groups, each of pass-fail, sum or min
     aggregation, a group's score counted only where the groups it requires
@@ -330,14 +335,8 @@ class KattisPackageScore(ScoreType):
                 found += [(d, highest, mode) for d in tests]
         return tuple(found)
 
-    def verdict(self, results, labels):
-        return None if self.scoring else self.first_failure(results, labels)
-
     def first_failure(self, results, labels):
         return first_failure(self._order(), results, labels)
-
-    def by_verdict(self):
-        return self if self.scoring else replace(self, all_or_nothing=True)
 
     def points(self, outcomes):
         tests = self._order()

@@ -20,6 +20,7 @@ from .kinds import kattis, kattis2025
 from .kinds.common import read_yaml
 from .languages import language_of
 from .layout import LayoutError
+from .report import entry_results
 from .scoring import judged
 
 EXPECTED = {"accepted": "accepted", "wrong_answer": "wrong answer", "time_limit_exceeded": "time limit exceeded",
@@ -150,8 +151,7 @@ def verify(args, kit_bin, grade, say):
             return 1 if wrong else status
         for contestant, category, item in found:
             row = rows[contestant]
-            got = problem.score.first_failure({d: row.results[(name, d)] for d in problem.tests},
-                                              dict(problem.labels))
+            got = problem.score.first_failure(entry_results(problem, row), dict(problem.labels))
             if problem.score.scoring and got == "accepted" and row.sums[name] < problem.score.max_points():
                 got = f"accepted with {row.sums[name]:g} of {problem.score.max_points():g} points"
             want = EXPECTED.get(category)
