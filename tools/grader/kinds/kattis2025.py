@@ -109,6 +109,12 @@ def _cases(folder, name, tests, group_config, where):
     return found
 
 
+def _required(config):
+    """The groups whose passing a group's score requires: require_pass, one name or a list."""
+    requires = config.get("require_pass", [])
+    return tuple([requires] if isinstance(requires, str) else requires)
+
+
 def _bound(value, where):
     if value in (None, "unbounded"):
         return None
@@ -204,15 +210,12 @@ def load(name, folder, warn):
             config = {k: v for k, v in secret.items() if k.endswith("args")}
             config.update(own)
             cases = _cases(os.path.join(secret_folder, entry), f"secret/{entry}", tests, config, where)
-            requires = own.get("require_pass", [])
-            requires = [requires] if isinstance(requires, str) else requires
             groups.append((f"secret/{entry}", str(own.get("score_aggregation", "pass-fail")),
-                           _bound(own.get("max_score"), where), tuple(cases), tuple(requires)))
+                           _bound(own.get("max_score"), where), tuple(cases), _required(own)))
     else:
         cases = _cases(secret_folder, "secret", tests, secret, secret_folder)
-        requires = secret.get("require_pass", [])
         groups.append(("secret", str(secret.get("score_aggregation", "sum")), None, tuple(cases),
-                       tuple([requires] if isinstance(requires, str) else requires)))
+                       _required(secret)))
     if not any(g[3] for g in groups):
         raise FormatError(f"{folder}: no tests in data/secret/")
     secret_max = _bound(secret.get("max_score", 100), os.path.join(secret_folder, "test_group.yaml"))
@@ -327,7 +330,7 @@ class OutputValidator(kattis.Validator):
         files kept from one pass to the next. (the program's Run of the pass
         that decided, what the validator said as kept bytes, the check)."""
         flags = dict(self.test_flags).get(d, "").split()
-        kept = ("judgemessage.txt", "teammessage.txt", "score.txt", "score_multiplier.txt")
+        kept = self.FEEDBACK + ("teammessage.txt",)
         with tempfile.TemporaryDirectory(prefix="evalueaza-passes-") as scratch:
             given, feedback, ran = problem.test_input(d), {}, None
             for number in range(1, self.passes + 1):
