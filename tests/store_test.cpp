@@ -389,6 +389,21 @@ std::string spends(int thousandths) {
          "  FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return 0; }\n";
 }
 
+// Graded again into rez with a limit (--time, --memory) changed to value: it graded that many
+// tests, the rest kept from the store, and its table and score files are a fresh grading's under
+// that limit, into a folder of its own. The run, for what else a test looks at.
+test::run_result regraded(const contest& c, const std::string& limit, const std::string& value, int graded) {
+  auto grade = [&](const std::string& results) {
+    return c.evalueaza({"grade", "teste", "concurenti", limit, value, "--results", results});
+  };
+  auto r = grade("rez");
+  EXPECT_EQ(to_grade(r.err), graded) << limit << " " << value << "\n" << r.err;
+  std::string fresh = "proaspat" + value;
+  EXPECT_EQ(r.out, grade(fresh).out) << limit << " " << value;
+  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, fresh)) << limit << " " << value;
+  return r;
+}
+
 TEST(Store, AChangedTimeLimitRerunsOnlyTheRunsItCouldChange) {
   contest c;
   c.evalueaza({"references", "teste"});
@@ -396,26 +411,15 @@ TEST(Store, AChangedTimeLimitRerunsOnlyTheRunsItCouldChange) {
   c.compiled("b_mijloc", spends(250));
   c.compiled("c_peste", spends(525));  // past 0.5 s, inside its margin
   c.solver("d_fara_sfarsit", "while :; do :; done");
-  auto grade = [&](const std::string& time, const std::string& results) {
-    return c.evalueaza({"grade", "teste", "concurenti", "--time", time, "--results", results});
-  };
-  auto r = grade("0.5", "rez");
+  auto r = c.evalueaza({"grade", "teste", "concurenti", "--time", "0.5", "--results", "rez"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(to_grade(r.err), 8) << r.err;
   // Raised to 1 s: the two whose time limit it could undo, on their 2 tests each.
-  r = grade("1", "rez");
-  EXPECT_EQ(to_grade(r.err), 4) << r.err;
-  auto fresh = grade("1", "proaspat1");
-  EXPECT_EQ(r.out, fresh.out);
+  r = regraded(c, "--time", "1", 4);
   EXPECT_EQ(test::total_of(r.out, "c_peste"), 5) << r.out;  // "NU", right on test 6
-  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat1"));
   // Lowered to 0.2 s: the two whose time is near it or past it (0.25 s, 0.525 s); the one stopped
   // at 1.1 s stays a time limit, the fast one stays within it.
-  r = grade("0.2", "rez");
-  EXPECT_EQ(to_grade(r.err), 4) << r.err;
-  fresh = grade("0.2", "proaspat02");
-  EXPECT_EQ(r.out, fresh.out);
-  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat02"));
+  r = regraded(c, "--time", "0.2", 4);
   EXPECT_EQ(test::total_of(r.out, "a_repede"), 5) << r.out;
 
   // Where the time went: its parts add up to the wall time.
@@ -448,26 +452,15 @@ TEST(Store, AChangedMemoryLimitRerunsOnlyTheRunsItCouldChange) {
   c.compiled("a_putin", touches(1));
   c.compiled("b_20", touches(20));
   c.compiled("c_100", touches(100));
-  auto grade = [&](const std::string& memory, const std::string& results) {
-    return c.evalueaza({"grade", "teste", "concurenti", "--memory", memory, "--results", results});
-  };
-  auto r = grade("64", "rez");
+  auto r = c.evalueaza({"grade", "teste", "concurenti", "--memory", "64", "--results", "rez"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(to_grade(r.err), 6) << r.err;
   EXPECT_EQ(test::total_of(r.out, "c_100"), 0) << r.out;  // refused its memory, it answers nothing
   // Raised to 256 MB: only the runs that were refused memory under the old limit.
-  r = grade("256", "rez");
-  EXPECT_EQ(to_grade(r.err), 2) << r.err;
+  r = regraded(c, "--memory", "256", 2);
   EXPECT_EQ(test::total_of(r.out, "c_100"), 5) << r.out;
-  auto fresh = grade("256", "proaspat256");
-  EXPECT_EQ(r.out, fresh.out);
-  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat256"));
   // Lowered to 16 MB: the two that used near it or past it; the small one stays within it.
-  r = grade("16", "rez");
-  EXPECT_EQ(to_grade(r.err), 4) << r.err;
-  fresh = grade("16", "proaspat16");
-  EXPECT_EQ(r.out, fresh.out);
-  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "proaspat16"));
+  r = regraded(c, "--memory", "16", 4);
   EXPECT_EQ(test::total_of(r.out, "b_20"), 0) << r.out;
 
   // A store of the version before refusals were kept: read on, and its runs kept only under the
@@ -476,11 +469,8 @@ TEST(Store, AChangedMemoryLimitRerunsOnlyTheRunsItCouldChange) {
                       "'); db.execute('ALTER TABLE runs DROP COLUMN refused'); db.execute('PRAGMA user_version=2')"
                       "; db.commit()\"";
   ASSERT_EQ(std::system(older.c_str()), 0);
-  r = grade("16", "rez");
-  EXPECT_EQ(to_grade(r.err), 2) << r.err;  // a_putin's, kept from 64 MB
-  r = grade("64", "rez");
-  EXPECT_EQ(to_grade(r.err), 4) << r.err;  // not a_putin's, run again at 16 MB and not refused
-  EXPECT_EQ(r.out, grade("64", "proaspat64").out);
+  regraded(c, "--memory", "16", 2);  // a_putin's, kept from 64 MB
+  regraded(c, "--memory", "64", 4);  // not a_putin's, run again at 16 MB and not refused
 }
 
 // A kit folder like the build's, with one of its programs replaced by a script.
