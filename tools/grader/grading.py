@@ -82,6 +82,7 @@ class Grading:
         self.done = None            # done(name, problem, d, result) as each cell gets its result
         self.compilers = _Tools(limits, sandbox.confined)
         self.checkers = {}          # problem -> the program built from its judge's sources
+        self._extra_digests = {}    # path -> digest of a file a run gets besides its input
         self.schedule = Schedule()   # the cells waiting for each task
         self.results = {}           # (name, problem, d) -> Result
         self.fresh = set()          # (kind, key) of what this grading stored
@@ -180,12 +181,15 @@ class Grading:
                       *((TALK_RULES, self.judges[p.name], self.references[p.name, cell.d]) if p.talks else ()),
                       *self._extras_key(p, cell.d, cell.language))
 
-    @staticmethod
-    def _extras_key(problem, d, language):
+    def _extras_key(self, problem, d, language):
         """What of a test besides its input decides a run: its own files and
-        arguments, and the graders' files where they are in its folder."""
+        arguments, and the graders' files where they are in its folder (each
+        file read once, though every contestant's runs name it)."""
         files, args = problem.run_extras(d, language)
-        return [part for name in sorted(files) for part in (name, file_digest(files[name]))] + args
+        for path in files.values():
+            if path not in self._extra_digests:
+                self._extra_digests[path] = file_digest(path)
+        return [part for name in sorted(files) for part in (name, self._extra_digests[files[name]])] + args
 
     def _row(self, kind, *key):
         """A row of the store: as this grading wrote it, or read; while
