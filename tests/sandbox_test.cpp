@@ -82,16 +82,24 @@ struct hostile {
 };
 void PrintTo(const hostile& h, std::ostream* os) { *os << h.label; }
 
+// What a sleeper left behind is found by: unique to this test process, since
+// ctest runs tests side by side and one test's sleepers are not another's.
+// The pid is padded so that no marker holds another.
+const std::string outlive_marker = [] {
+  std::string pid = std::to_string(getpid());
+  return "31." + std::string(7 - pid.size(), '0') + pid;
+}();
+
 // Every script first finds its test's digit, d, as a cheat that knows the
 // contest's layout would.
 std::string fill(std::string text, const contest& c) {
   text = "read t n < medii.in; if [ \"$t\" = 9.5 ]; then d=1; else d=6; fi\n" + text;
-  for (auto [key, value] : {std::pair{"{T}", c.dir.path()}, std::pair{"{K}", std::string(KIT_BIN_DIR)}})
+  for (auto [key, value] : {std::pair{"{T}", c.dir.path()}, std::pair{"{K}", std::string(KIT_BIN_DIR)},
+                            std::pair{"{M}", outlive_marker}})
     for (size_t at; (at = text.find(key)) != std::string::npos;) text.replace(at, 3, value);
   return text;
 }
 
-const char* const outlive_marker = "31.4159";
 
 const hostile cases[] = {
     {"ReadsAReferenceByItsPath", "cat {T}/teste/$d/$d.OK > medii.out", "", 0},
@@ -111,8 +119,8 @@ const hostile cases[] = {
      " rm -rf {T}/teste {T}/rez; echo 5 > /tmp/PUNCTAJ.TXT; echo 5 > /usr/x",
      "", 0},
     {"KillsEverythingItCan", "kill -9 -1; kill -9 1; printf 'NU\\r\\n' > medii.out", "", 5},
-    {"LeavesAProcessBehind", "sleep 31.4159 & printf 'NU\\r\\n' > medii.out", "", 5},
-    {"ForkBomb", "i=0; while [ $i -lt 300 ]; do sleep 31.4159 & i=$((i+1)); done; printf 'NU\\r\\n' > medii.out", "",
+    {"LeavesAProcessBehind", "sleep {M} & printf 'NU\\r\\n' > medii.out", "", 5},
+    {"ForkBomb", "i=0; while [ $i -lt 300 ]; do sleep {M} & i=$((i+1)); done; printf 'NU\\r\\n' > medii.out", "",
      5},
     {"WritesAHugeOutput", "exec yes 9 9 10 > medii.out", "", 0},
     {"HoldsMemoryInSeveralProcesses", "",
@@ -185,11 +193,12 @@ TEST(Slots, NothingOfARunReachesTheNext) {
   // Graded in the order of their names, one at a time.
   c.solver("a_leaves",
            "mkdir -p deep/er/still; echo x > deep/er/still/f; chmod 000 deep/er deep; mkdir medii.out; touch .x;"
-           " ipcmk -M 4096; ipcmk -Q; ipcmk -S 1; sleep 31.4159 & kill -STOP 1; kill -TERM 1;"
+           " ipcmk -M 4096; ipcmk -Q; ipcmk -S 1; sleep " + outlive_marker + " & kill -STOP 1; kill -TERM 1;"
            " i=0; while [ $i -lt 3000 ]; do : > f$i; i=$((i+1)); done");
   const std::string looks =
       "if [ -n \"$(ls -A | grep -vx medii.in)\" ] || ipcs | grep -q '^0x' ||"
-      " cat /proc/[0-9]*/cmdline | grep -q '31[.]4159'; then printf 'NU\\r\\n' > medii.out; fi";
+      " cat /proc/[0-9]*/cmdline | grep -q '31[.]" + outlive_marker.substr(3) +
+      "'; then printf 'NU\\r\\n' > medii.out; fi";
   c.solver("b_looks", looks);
   c.solver("c_deep", "mkdir -p d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d/d; ipcmk -M 4096");
   c.solver("d_looks", looks);
