@@ -189,7 +189,9 @@ long processes_of_user() {
 }
 
 // CPU milliseconds of a live process, with those of the children it has
-// reaped, and its resident kilobytes, from /proc.
+// reaped, and its resident kilobytes. Its own time is read from its CPU clock,
+// to the nanosecond: /proc counts in ticks of 10 ms, and a run stopped at its
+// limit would go on for up to a tick past it.
 void usage_of(pid_t pid, long& cpu_ms, long& rss_kb) {
   cpu_ms = rss_kb = 0;
   char path[64], text[1024];
@@ -212,8 +214,13 @@ void usage_of(pid_t pid, long& cpu_ms, long& rss_kb) {
                   &utime, &stime, &cutime, &cstime, &rss_pages) != 5)
     return;
   long tick = sysconf(_SC_CLK_TCK);
-  cpu_ms = static_cast<long>((utime + stime + static_cast<unsigned long>(cutime + cstime)) * 1000 /
-                             static_cast<unsigned long>(tick));
+  unsigned long own_ms = (utime + stime) * 1000 / static_cast<unsigned long>(tick);
+  clockid_t clock;
+  timespec t;
+  if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &t) == 0)
+    own_ms = static_cast<unsigned long>(t.tv_sec) * 1000 + static_cast<unsigned long>(t.tv_nsec) / 1000000;
+  cpu_ms = static_cast<long>(own_ms + static_cast<unsigned long>(cutime + cstime) * 1000 /
+                                          static_cast<unsigned long>(tick));
   rss_kb = rss_pages * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
@@ -682,7 +689,15 @@ int run(limits l) {
     if (cpu > l.cpu_ms) s.killed = "cpu";
     else if (now_ms() - start > l.wall_ms) s.killed = "wall";
     else if (l.memory > 0 && rss * 1024 > l.memory) s.killed = "memory";
-    else continue;
+    else {
+      // Less than a tick of CPU left: the next look when it runs out, not a tick later.
+      long left_ms = l.cpu_ms - cpu + 1;
+      if (left_ms < 10) {
+        itimerval soon{{0, 10000}, {0, static_cast<suseconds_t>(left_ms * 1000)}};
+        setitimer(ITIMER_REAL, &soon, nullptr);
+      }
+      continue;
+    }
     kill_the_run(s);
   }
   long long ended_us = s.exit_us ? s.exit_us : now_us();  // killed, it may never stop at its exit
