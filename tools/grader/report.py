@@ -9,10 +9,11 @@ import io
 import os
 import sys
 import time
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
 
 from .scoring import test_points
-from .store import flush_files
+from .store import flush_file
 from .verdicts import HANDED_IN, NOT_RUN
 
 
@@ -35,8 +36,10 @@ def write_atomically(files):
             parts.append((part, path))
             with open(part, "wb") as f:
                 f.write(data)
-        # Every new file on disk before any takes an old one's place.
-        flush_files([part for part, _ in parts])
+        # Every new file on disk before any takes an old one's place: the waits at
+        # once, which the file system's journal takes together.
+        with ThreadPoolExecutor(max_workers=32) as pool:
+            list(pool.map(flush_file, [part for part, _ in parts]))
         for part, path in parts:
             os.replace(part, path)
         parts = []

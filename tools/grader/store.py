@@ -20,7 +20,6 @@ compile, run or check is committed as it ends (WAL, synchronous FULL: a power
 cut loses nothing that was committed).
 """
 
-import ctypes
 import fcntl
 import hashlib
 import os
@@ -82,27 +81,6 @@ def flush_file(path):
         os.fsync(fd)
     finally:
         os.close(fd)
-
-
-_syncfs = getattr(ctypes.CDLL(None, use_errno=True), "syncfs", None)
-
-
-def flush_files(paths):
-    """Every file's bytes on disk, as flush_file gives one's. Many small files
-    (the reports) are flushed by one syncfs of each file system they are on,
-    which waits once for what each file's fsync would wait for in turn."""
-    if _syncfs is None:
-        for path in paths:
-            flush_file(path)
-        return
-    for path in {os.stat(path).st_dev: path for path in paths}.values():
-        fd = os.open(path, os.O_RDONLY | os.O_CLOEXEC)
-        try:
-            if _syncfs(fd) != 0:
-                error = ctypes.get_errno()
-                raise OSError(error, os.strerror(error), path)
-        finally:
-            os.close(fd)
 
 
 @dataclass(frozen=True)
