@@ -11,6 +11,10 @@ the grader, and does the same bare: the same compiles with the same flags,
 then every run under `timeout 1`, each phase through `xargs -P JOBS`. Prints
 both times and their ratio.
 
+Each timed part starts with the disk quiet (a sync before it): the files
+one part leaves would otherwise be written out while the next runs, and
+delay its own writes to disk.
+
 A single pair of timings on a shared or virtual machine can be off by a tenth
 either way, so the two are taken in turns ROUNDS times (default 3), each round
 into fresh folders, and the median ratio is the figure.
@@ -74,6 +78,7 @@ def bare(root, contestants, jobs, work):
                             f"timeout 1 {program} > /dev/null 2>&1; test -f {wanted}")
     phases = []
     for commands in (compiles, runs):
+        os.sync()
         start = time.perf_counter()
         subprocess.run(["xargs", "-0", "-P", str(jobs), "-n", "1", "sh", "-c"], input="\0".join(commands).encode(),
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -83,6 +88,7 @@ def bare(root, contestants, jobs, work):
 
 def graded(root, contestants, kit_bin, jobs, results):
     """Seconds of the grader's whole grading into a fresh results folder, and its profile line."""
+    os.sync()
     start = time.perf_counter()
     done = subprocess.run([sys.executable, EVALUEAZA, "grade", os.path.join(root, "probleme"), contestants,
                            "--results", results, "-j", str(jobs), "--profile"],
