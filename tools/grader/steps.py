@@ -25,15 +25,22 @@ COMPILER_MESSAGES = "compilator.txt"
 
 def _build(sandbox, files, sources, language, judge, programs, slot, main=None):
     """The sources among files ({name: host path}, all copied in) built in the
-    sandbox into one program, as the judge whose problem it is builds them,
-    kept in the folder programs under its digest: (the compiler's Run, its
-    messages, the program's digest or None)."""
+    sandbox into one program, as the judge whose problem it is builds them:
+    what _make gives."""
     limits = compile_limits(language)
     compiler, args = LANGUAGES[language].build(judge, sources, limits, main)
+    return _make(sandbox, files, (compiler, args), limits, programs, slot)
+
+
+def _make(sandbox, files, command, limits, programs, slot):
+    """A command ((program, args)) run in the sandbox with files ({name: host
+    path}, all copied in), to leave "program", which is kept in the folder
+    programs under its digest: (the command's Run, its messages, the
+    program's digest or None)."""
     with tempfile.TemporaryDirectory(prefix="evalueaza-compile-") as scratch:
         program, messages = os.path.join(scratch, "program"), os.path.join(scratch, COMPILER_MESSAGES)
-        run = sandbox.run(compiler, files, {"program": program, COMPILER_MESSAGES: messages}, limits, slot,
-                          args=args, stderr=COMPILER_MESSAGES)
+        run = sandbox.run(command[0], files, {"program": program, COMPILER_MESSAGES: messages}, limits, slot,
+                          args=command[1], stderr=COMPILER_MESSAGES)
         with open(messages, "rb") as f:
             said = f.read()
         if run.verdict != OK or run.collected.get("program") != "present":
@@ -120,15 +127,10 @@ def compile_judge(sandbox, files, judge, programs, slot):
 def _judge_folder(sandbox, files, command, programs, slot):
     """A problem's program made of its whole folder, by a command in the
     sandbox that leaves "program": (its path, None), or (None, why not)."""
-    program, args = command
-    with tempfile.TemporaryDirectory(prefix="evalueaza-compile-") as scratch:
-        made, messages = os.path.join(scratch, "program"), os.path.join(scratch, COMPILER_MESSAGES)
-        run = sandbox.run(program, files, {"program": made, COMPILER_MESSAGES: messages}, COMPILE_LIMITS, slot,
-                          args=args, stderr=COMPILER_MESSAGES)
-        if run.verdict != OK or run.collected.get("program") != "present":
-            with open(messages, "rb") as f:
-                return None, _last_line(f.read(), run)
-        return os.path.join(programs, _keep(made, programs, slot)), None
+    run, said, sha = _make(sandbox, files, command, COMPILE_LIMITS, programs, slot)
+    if sha is None:
+        return None, _last_line(said, run)
+    return os.path.join(programs, sha), None
 
 
 def _last_line(said, run):
