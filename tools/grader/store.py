@@ -161,7 +161,8 @@ class Store:
 
     def run(self, key):
         return self.db.execute("SELECT verdict, detail, cpu, wall, memory_kb, answer, answer_state, tries, "
-                               "other_cpu, time_limit, memory_limit, refused, at FROM runs WHERE key=?", (key,)).fetchone()
+                               "other_cpu, time_limit, memory_limit, refused, at FROM runs WHERE key=?",
+                               (key,)).fetchone()
 
     def check(self, key, answer, state):
         return self.db.execute("SELECT points, message, accepted, at FROM checks "
