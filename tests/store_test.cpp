@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "tests/contest.h"
@@ -236,6 +238,50 @@ INSTANTIATE_TEST_SUITE_P(Gradings, Stopped,
                                            stop_case{"Terminated", SIGTERM, false, 143},
                                            stop_case{"Killed", SIGKILL, true, 137}),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// The "N of M tests <words>" figures of the line of err that says them.
+std::pair<int, int> counted(const std::string& err, const std::string& words) {
+  size_t at = err.find(" tests " + words);
+  if (at == std::string::npos) return {-1, -1};
+  int n = -1, m = -1;
+  std::sscanf(err.c_str() + err.rfind(": ", at) + 2, "%d of %d", &n, &m);
+  return {n, m};
+}
+
+// Stopped in a contest where some contestants did not hand in every problem:
+// the tests it says it kept, of those it had to grade, are what the same
+// command then says it found.
+TEST(Store, AStoppedGradingCountsWhatItKeptAsTheNextFindsIt) {
+  contest c;
+  fs::copy(std::string(KIT_SOURCE_DIR) + "/samples/trei_probleme", c.dir.path(),
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ASSERT_EQ(c.evalueaza({"references", "probleme"}).status, 0);
+  std::string tmp = c.dir.file("tmp"), marker = tmp + "/spin";
+  fs::create_directories(tmp);
+  for (std::string i : {"0", "1", "2"}) {
+    fs::create_directories(c.dir.file("concurenti/spin" + i));
+    c.dir.write("concurenti/spin" + i + "/medii.c",
+                "#include <unistd.h>\nint main(void) { execl(\"/bin/sh\", \"sh\", \"-c\", \"while :; do :; done\", \"" +
+                    marker + i + "\", (char*)0); return 1; }\n");
+  }
+  std::vector<std::string> args = {"grade", "probleme", "concurenti", "--results", "rez", "-j", "2"};
+  background grader(c, args, {"TMPDIR=" + tmp});
+  ASSERT_GT(grader.pid, 0);
+  auto started = std::chrono::steady_clock::now();
+  while (processes_with(marker) == 0 && seconds_since(started) < 60)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(processes_with(marker), 0) << grader.err();
+  kill(-grader.pid, SIGINT);
+  ASSERT_EQ(grader.wait(), 130) << grader.err();
+  auto [found, gradable] = counted(grader.err(), "found");
+  EXPECT_EQ(found, 0) << grader.err();
+  auto [kept, of] = counted(grader.err(), "graded");
+  EXPECT_EQ(of, gradable) << grader.err();
+
+  auto resumed = c.evalueaza(args, {"TMPDIR=" + tmp});
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(counted(resumed.err, "found"), std::make_pair(kept, gradable)) << grader.err() << resumed.err;
+}
 
 TEST(Store, AGradingAgainDoesOnlyWhatChanged) {
   contest c;

@@ -180,8 +180,8 @@ def grade(args, kit_bin, graded=None):
             worked = time.perf_counter()
             slots.close(stop=not completed)
             if not completed:
-                kept = len(state.results)
-                warn(f"stopped: {kept} of {len(plan.cells)} tests graded are kept in the results store; "
+                kept = len(state.results) - plan.fixed  # counted as the planning's line counts them
+                warn(f"stopped: {kept} of {gradable} tests graded are kept in the results store; "
                      "the same command goes on from there")
                 return 128 + stopping.signum
         signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)  # the reports are written whole
