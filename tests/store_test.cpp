@@ -40,6 +40,17 @@ std::map<std::string, std::string> results_files(const test::scratch_dir& dir, c
   return files;
 }
 
+// What the results store's folder holds besides the store itself: the files a
+// grading writes ahead and did not rename into place, if any were left.
+std::vector<std::string> left_in_store(const test::scratch_dir& dir, const std::string& results) {
+  std::vector<std::string> left;
+  for (auto& entry : fs::directory_iterator(dir.file(results + "/.evalueaza"))) {
+    std::string name = entry.path().filename().string();
+    if (name != "lock" && name != "programe" && name.rfind("rezultate.db", 0) != 0) left.push_back(name);
+  }
+  return left;
+}
+
 // Only the score files: what must equal a fresh grading's (the page and the
 // CSV also hold the measurements).
 std::map<std::string, std::string> score_files(const test::scratch_dir& dir, const std::string& results) {
@@ -215,6 +226,7 @@ TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
   EXPECT_TRUE(none_left(c.tmp)) << processes_with(c.tmp) << " processes left";
   if (s.signal != SIGKILL) {
     EXPECT_TRUE(c.tmp_is_empty());
+    EXPECT_EQ(left_in_store(c.dir, "rez"), std::vector<std::string>{});
   }
   EXPECT_EQ(results_files(c.dir, "rez"), before);
 
@@ -223,6 +235,7 @@ TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
   ASSERT_EQ(resumed.status, 0) << resumed.err;
   EXPECT_EQ(resumed.err.find(" 0 of 12 tests found"), std::string::npos) << resumed.err;
   EXPECT_TRUE(c.tmp_is_empty());
+  EXPECT_EQ(left_in_store(c.dir, "rez"), std::vector<std::string>{});  // what a killed one left too
   std::vector<std::string> fresh = c.args;
   fresh[4] = "fresh";
   auto new_grading = c.evalueaza(fresh, {"TMPDIR=" + c.tmp});

@@ -103,19 +103,29 @@ def _show_command(args):
     return f"tools/evalueaza show{results} NUME PROBLEMA TEST"
 
 
-def _write_reports(args, contest, contestants, rows, grade_state, store):
-    files = report.score_files(contest, rows)
-    for c in contestants:
+def _own_files(args, contest, grade_state, contestant, problem, points):
+    """A contestant's files of a problem in the results: its score file (its
+    tests' points in test order) and the compiler's messages. {path: bytes}"""
+    files = {os.path.join(args.results, report.score_file_path(contest, contestant.name, problem)):
+             report.score_file(points)}
+    messages = grade_state.compiler_messages(contestant, problem)
+    if messages is not None:
+        files[os.path.join(args.results, contestant.name, f"{problem.name}.{steps.COMPILER_MESSAGES}")] = messages
+    return files
+
+
+def _write_reports(args, contest, contestants, rows, grade_state, store, ahead):
+    files = {}
+    by_name = {c.name: c for c in contestants}
+    for row in rows:
         for p in contest.problems:
-            messages = grade_state.compiler_messages(c, p)
-            if messages is not None:
-                files[os.path.join(c.name, f"{p.name}.{steps.COMPILER_MESSAGES}")] = messages
-    files = {os.path.join(args.results, path): data for path, data in files.items()}
+            files.update(_own_files(args, contest, grade_state, by_name[row.name], p,
+                                    [row.results[(p.name, d)].points for d in p.tests]))
     files[args.csv or os.path.join(args.results, "rezultate.csv")] = report.csv_table(contest, rows)
     handed_in = {(c.name, p): e.file_name for c in contestants for p, e in c.entries.items() if e.kind != "absent"}
     files[os.path.join(args.results, "index.html")] = page.render(contest, rows, _show_command(args),
                                                                   handed_in).encode()
-    report.write_atomically(files)
+    report.write_atomically(files, ahead.finish())
     # What an earlier grading wrote there and this one did not: gone with what it showed.
     names = {c.name for c in contestants}
     for c in contestants:
@@ -159,13 +169,21 @@ def grade(args, kit_bin, graded=None):
     for note in languages.notes({p.kind for p in contest.problems}):
         warn(note)
     store = Store(args.results)
-    scratch, slots = _scratch(args.results), None
+    scratch, slots, ahead = _scratch(args.results), None, None
     try:
         state = grading.Grading(store, sandbox, kit_bin, contest, contestants, limits, args.checker_time, again)
         began = time.perf_counter()
         contest = state.build_judges(warn)  # less the problems whose judge's program does not build
         progress = report.Progress(contest, contestants)
-        plan = state.plan(progress)
+        by_name = {c.name: c for c in contestants}
+        ahead = report.Ahead(os.path.join(store.folder, "inainte"), contest,
+                             lambda name, p, points: _own_files(args, contest, state, by_name[name], p, points))
+
+        def done(*cell):
+            progress(*cell)
+            ahead(*cell)
+
+        plan = state.plan(done)
         planned = time.perf_counter()
         stop_servers()  # what planning built in the sandbox (a validator): the slots have their own
         gradable = len(plan.cells) - plan.fixed
@@ -175,6 +193,7 @@ def grade(args, kit_bin, graded=None):
             work.jobs = min(args.jobs, work.pending())
             slots = Slots(work.jobs, scratch)
             progress.start_work()
+            ahead.start()
             completed = slots.run(work.next_task, state.finished, stopping, stopping.read)
             progress.finish()
             worked = time.perf_counter()
@@ -189,7 +208,7 @@ def grade(args, kit_bin, graded=None):
         rows = report.ranked(contest, contestants, state.results)
         store.set_standing(*state.standing())
         store.again_done()
-        _write_reports(args, contest, contestants, rows, state, store)
+        _write_reports(args, contest, contestants, rows, state, store, ahead)
         if args.profile:
             _profile(time.perf_counter() - began, planned - began, (worked - planned) if slots else 0.0,
                      slots.busy if slots else {}, work.jobs if slots else 0, state.store_seconds)
@@ -210,6 +229,8 @@ def grade(args, kit_bin, graded=None):
     finally:
         if slots is not None:
             slots.close()
+        if ahead is not None:
+            ahead.close()
         shutil.rmtree(scratch, ignore_errors=True)
         store.close()
 

@@ -7,7 +7,10 @@ interrupted grading leaves the last complete one's files as they were."""
 import csv
 import io
 import os
+import queue
+import shutil
 import sys
+import threading
 import time
 from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass
@@ -17,29 +20,39 @@ from .store import flush_file
 from .verdicts import HANDED_IN, NOT_RUN
 
 
-def write_atomically(files):
+def _holds(path, data):
+    try:
+        with open(path, "rb") as f:
+            return f.read(len(data) + 1) == data
+    except OSError:
+        return False
+
+
+def write_atomically(files, ahead=None):
     """Each path of {path: bytes} holds its bytes, or what it held before;
     never a part of either, a power cut included. A file that already holds
-    its bytes is left as it is."""
-    parts = []
+    its bytes is left as it is. ahead: {path: (part, bytes)}, files already
+    on disk under another name on the same file system (Ahead's), each taken
+    where it still holds the bytes wanted."""
+    ahead = ahead or {}
+    parts, written = [], []
     try:
         for path, data in files.items():
-            try:
-                with open(path, "rb") as f:
-                    if f.read(len(data) + 1) == data:
-                        continue
-            except OSError:
-                pass
+            if _holds(path, data):
+                continue
             folder = os.path.dirname(os.path.abspath(path))
             os.makedirs(folder, exist_ok=True)
-            part = os.path.join(folder, f".{os.path.basename(path)}.{os.getpid()}.part")
+            part, made = ahead.get(path, (None, None))
+            if made != data:
+                part = os.path.join(folder, f".{os.path.basename(path)}.{os.getpid()}.part")
+                with open(part, "wb") as f:
+                    f.write(data)
+                written.append(part)
             parts.append((part, path))
-            with open(part, "wb") as f:
-                f.write(data)
         # Every new file on disk before any takes an old one's place: the waits at
         # once, which the file system's journal takes together.
         with ThreadPoolExecutor(max_workers=32) as pool:
-            list(pool.map(flush_file, [part for part, _ in parts]))
+            list(pool.map(flush_file, written))
         for part, path in parts:
             os.replace(part, path)
         parts = []
@@ -47,6 +60,77 @@ def write_atomically(files):
         for part, _ in parts:
             if os.path.exists(part):
                 os.unlink(part)
+
+
+class Ahead:
+    """The files of each contestant's problem (its score file, the compiler's
+    messages) written and flushed to disk by a thread of their own while the
+    slots work, as soon as the problem's tests are all graded, so that the
+    reports at the end only rename them into place instead of waiting for
+    1,000 flushes after the last run.
+
+    They wait in a folder of their own (folder, emptied first of what a
+    killed grading left there), not beside their places: until a grading
+    completes, the results folder shows the last complete one. Only a file
+    whose bytes are still the ones wanted at the end is taken
+    (write_atomically); the rest are written there as before.
+
+    files_of(name, problem, points) gives {path: bytes} for a contestant's
+    problem, its tests' points in test order."""
+
+    def __init__(self, folder, contest, files_of):
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        self.folder, self.files_of = folder, files_of
+        self.problems = {p.name: p for p in contest.problems}
+        self.results = {}     # (name, problem) -> {d: result}
+        self.written = {}     # path -> (part, bytes), flushed
+        self.queue = queue.SimpleQueue()
+        self.writer = None
+        self.stopping = False
+
+    def start(self):
+        """From here on, each problem completed is written ahead (not while
+        planning: a grading with nothing to do writes only what changed)."""
+        self.writer = threading.Thread(target=self._write, daemon=True)
+        self.writer.start()
+
+    def __call__(self, name, problem, d, result):
+        own = self.results.setdefault((name, problem), {})
+        own[d] = result
+        p = self.problems[problem]
+        if self.writer is not None and len(own) == len(p.tests):
+            points = test_points(p.score, {t: own[t] for t in p.tests})  # in test order, as at the end
+            self.queue.put(self.files_of(name, p, [points[t] for t in p.tests]))
+
+    def _write(self):
+        while not self.stopping:
+            files = self.queue.get()
+            for path, data in (files or {}).items():
+                if self.stopping:
+                    break
+                if _holds(path, data):
+                    continue
+                part = os.path.join(self.folder, f"{len(self.written)}.part")
+                with open(part, "wb") as f:
+                    f.write(data)
+                    f.flush()
+                    os.fsync(f.fileno())
+                self.written[path] = (part, data)
+
+    def finish(self):
+        """The files written ahead, {path: (part, bytes)}; what is still
+        queued is left to the end's own writing, all flushed at once."""
+        if self.writer is not None:
+            self.stopping = True
+            self.queue.put(None)
+            self.writer.join()
+            self.writer = None
+        return self.written
+
+    def close(self):
+        self.finish()
+        shutil.rmtree(self.folder, ignore_errors=True)
 
 
 def number(value):
@@ -245,13 +329,13 @@ def csv_table(contest, rows):
     return text.getvalue().encode()
 
 
-def score_files(contest, rows):
-    """Each contestant's PUNCTAJ.TXT (per problem, in a folder of its name, when
-    there are several): a line of points per test, in test order, as the
-    checker appends them; "--" for a test not graded. {path in the results: bytes}"""
-    files = {}
-    for row in rows:
-        for p in contest.problems:
-            path = os.path.join(row.name, *(() if contest.single else (p.name,)), "PUNCTAJ.TXT")
-            files[path] = b"".join(points_text(row.results[(p.name, d)]).encode() + b"\r\n" for d in p.tests)
-    return files
+def score_file_path(contest, name, problem):
+    """Where a contestant's PUNCTAJ.TXT for problem is in the results: in a
+    folder of the problem's name when there are several."""
+    return os.path.join(name, *(() if contest.single else (problem.name,)), "PUNCTAJ.TXT")
+
+
+def score_file(points):
+    """A PUNCTAJ.TXT: a line of points per test, in test order, as the checker
+    appends them; "--" for a test not graded (None)."""
+    return b"".join(("--" if v is None else number(v)).encode() + b"\r\n" for v in points)
