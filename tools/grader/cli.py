@@ -172,6 +172,15 @@ def grade(args, kit_bin, graded=None):
     scratch, slots, ahead = _scratch(args.results), None, None
     try:
         state = grading.Grading(store, sandbox, kit_bin, contest, contestants, limits, args.checker_time, again)
+
+        def start_slots():
+            # As planning finds the first work: the workers start (a tenth of a
+            # second each, at once) while it goes on. A grading with nothing to
+            # do starts none.
+            nonlocal slots
+            slots = Slots(args.jobs, scratch)
+
+        state.schedule.first_queued = start_slots
         began = time.perf_counter()
         contest = state.build_judges(warn)  # less the problems whose judge's program does not build
         progress = report.Progress(contest, contestants)
@@ -191,7 +200,7 @@ def grade(args, kit_bin, graded=None):
         work = state.schedule
         if work.pending():
             work.jobs = min(args.jobs, work.pending())
-            slots = Slots(work.jobs, scratch)
+            slots.keep(work.jobs)
             progress.start_work()
             ahead.start()
             completed = slots.run(work.next_task, state.finished, stopping, stopping.read)

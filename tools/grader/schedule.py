@@ -32,10 +32,14 @@ class Schedule:
         self.firsts = deque()       # the runs that are the first of their group
         self.groups = set()         # the groups a run of which has been queued
         self.waiting = {}           # (kind, key) -> what waits for the task's result
+        self.first_queued = None    # called as the first task waits: the slots can start then
 
     def wait(self, kind, key, waiter, work, group=None):
         """waiter waits for the task of this key, made once for all that wait for it."""
         if (kind, key) not in self.waiting:
+            if self.first_queued is not None:
+                self.first_queued()
+                self.first_queued = None
             self.waiting[(kind, key)] = []
             task = Task(kind, key, work, group=group)
             if kind == "run" and group is not None and group not in self.groups:

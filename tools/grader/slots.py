@@ -157,16 +157,26 @@ class Slots:
                 held[slot].append(task)
                 self.workers[slot][1].send(task.work)
 
+    def keep(self, jobs):
+        """Only the first jobs workers, the others ended: started before the
+        grading knew how much work there is."""
+        extra, self.workers = self.workers[jobs:], self.workers[:jobs]
+        self._end(extra, stop=True)
+
     def close(self, stop=True):
         """Ends every worker and waits for it: at once, with its sandboxes and
         the run in progress (stop), or as it finishes its task."""
-        for process, connection in self.workers:
+        self._end(self.workers, stop)
+        self.workers = []
+
+    @staticmethod
+    def _end(workers, stop):
+        for process, connection in workers:
             connection.close()
             if stop and process.is_alive():
                 process.terminate()
-        for process, _ in self.workers:
+        for process, _ in workers:
             process.join(STOP_SECONDS)
             if process.is_alive():
                 process.kill()
                 process.join()
-        self.workers = []
