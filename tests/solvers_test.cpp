@@ -2,10 +2,11 @@
 // the plain searches on random inputs across the whole range of the limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <sstream>
-#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -204,28 +205,33 @@ TEST(Banda, AgreesWithThePlainSearchOnRandomInputs) {
 }
 
 // The smallest bin count by brute force over states: for every object, each distinct pair
-// of loads reached, with the fewest closed bins that reach it. (Unused in the sanitized
-// build, where it is slow and checking the reference once is enough.)
+// of loads reached, with the fewest closed bins that reach it. A level's states are kept
+// as one sorted vector of (load pair, closed bins), the first of each pair the fewest:
+// millions of them on the last worst case, six times as fast as a hash map. (Unused in
+// the sanitized build, where it is slow and checking the reference once is enough.)
 [[maybe_unused]] int fewest_bins(const std::vector<int16_t>& weights, int Gmax) {
-  std::unordered_map<uint32_t, int> level{{0, 0}};
+  std::vector<uint64_t> level{0}, next;  // (min load << 16 | max load) << 8 | closed
   for (int w : weights) {
-    std::unordered_map<uint32_t, int> next;
+    next.clear();
     auto reach = [&](int a, int b, int closed) {
-      uint32_t key = static_cast<uint32_t>(std::min(a, b)) << 16 | static_cast<uint32_t>(std::max(a, b));
-      auto [it, fresh] = next.emplace(key, closed);
-      if (!fresh && closed < it->second) it->second = closed;
+      uint64_t pair = static_cast<uint64_t>(std::min(a, b)) << 16 | static_cast<uint64_t>(std::max(a, b));
+      next.push_back(pair << 8 | static_cast<uint64_t>(closed));
     };
-    for (auto [key, closed] : level) {
-      int a = static_cast<int>(key >> 16), b = static_cast<int>(key & 0xFFFF);
+    for (uint64_t state : level) {
+      int a = static_cast<int>(state >> 24), b = static_cast<int>((state >> 8) & 0xFFFF);
+      int closed = static_cast<int>(state & 0xFF);
       if (a + w <= Gmax) reach(a + w, b, closed);
       if (b + w <= Gmax) reach(a, b + w, closed);
       reach(w, b, closed + 1);
       reach(a, w, closed + 1);
     }
-    level.swap(next);
+    std::sort(next.begin(), next.end());
+    level.clear();
+    for (uint64_t state : next)
+      if (level.empty() || level.back() >> 8 != state >> 8) level.push_back(state);
   }
   int best = 999;
-  for (auto [key, closed] : level) best = std::min(best, closed + 2);
+  for (uint64_t state : level) best = std::min(best, static_cast<int>(state & 0xFF) + 2);
   return best;
 }
 
