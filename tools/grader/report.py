@@ -104,19 +104,22 @@ class Ahead:
             self.queue.put(self.files_of(name, p, [points[t] for t in p.tests]))
 
     def _write(self):
-        while not self.stopping:
-            files = self.queue.get()
-            for path, data in (files or {}).items():
-                if self.stopping:
-                    break
-                if _holds(path, data):
-                    continue
-                part = os.path.join(self.folder, f"{len(self.written)}.part")
-                with open(part, "wb") as f:
-                    f.write(data)
-                    f.flush()
-                    os.fsync(f.fileno())
-                self.written[path] = (part, data)
+        try:
+            while not self.stopping:
+                files = self.queue.get()
+                for path, data in (files or {}).items():
+                    if self.stopping:
+                        break
+                    if _holds(path, data):
+                        continue
+                    part = os.path.join(self.folder, f"{len(self.written)}.part")
+                    with open(part, "wb") as f:
+                        f.write(data)
+                        f.flush()
+                        os.fsync(f.fileno())
+                    self.written[path] = (part, data)
+        except OSError:
+            pass  # the rest is written at the end, which says what stops it
 
     def finish(self):
         """The files written ahead, {path: (part, bytes)}; what is still
