@@ -296,6 +296,32 @@ TEST(Store, AStoppedGradingCountsWhatItKeptAsTheNextFindsIt) {
   EXPECT_EQ(counted(resumed.err, "found"), std::make_pair(kept, gradable)) << grader.err() << resumed.err;
 }
 
+// A source changed where its program does not (a comment): it is compiled again and
+// its runs are all found, so its compile is the grading's last task, stored only once
+// its program is on disk. It is stored all the same: the next grading does nothing.
+TEST(Store, ACompileWhoseRunsAreAllFoundIsKeptToo) {
+  contest c;
+  c.evalueaza({"references", "teste"});
+  fs::create_directories(c.dir.file("concurenti/ana"));
+  std::string source =
+      "#include <stdio.h>\n"
+      "int main(void) { FILE* f = fopen(\"medii.out\", \"w\"); fputs(\"NU\\r\\n\", f); return fclose(f); }\n";
+  c.dir.write("concurenti/ana/medii.c", source);
+  std::vector<std::string> args = {"grade", "teste", "concurenti", "--results", "rez", "--profile"};
+  auto first = c.evalueaza(args);
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_GT(to_grade(first.err), 0) << first.err;
+
+  c.dir.write("concurenti/ana/medii.c", source + "/* the same program */\n");
+  auto again = c.evalueaza(args);
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_NE(again.err.find(" s compiling, 0.00 s running"), std::string::npos) << again.err;
+  EXPECT_EQ(again.out, first.out);
+
+  auto next = c.evalueaza(args);
+  EXPECT_EQ(to_grade(next.err), 0) << next.err;
+}
+
 TEST(Store, AGradingAgainDoesOnlyWhatChanged) {
   contest c;
   c.evalueaza({"references", "teste"});

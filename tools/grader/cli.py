@@ -203,7 +203,10 @@ def grade(args, kit_bin, graded=None):
             slots.keep(work.jobs)
             progress.start_work()
             ahead.start()
-            completed = slots.run(work.next_task, state.finished, stopping, stopping.read)
+            try:
+                completed = slots.run(work.next_task, state.finished, stopping, stopping.read)
+            finally:
+                state.settle()
             progress.finish()
             worked = time.perf_counter()
             slots.close(stop=not completed)

@@ -11,6 +11,7 @@ stored as such, shown as such, and tried again by the next grading.
 import os
 import stat
 import time
+from concurrent.futures import ThreadPoolExecutor
 from dataclasses import dataclass, field, replace
 
 from .languages import LANGUAGES, compile_limits, language_of, version_of
@@ -20,7 +21,7 @@ from .scoring import test_points
 from .show import compiler_messages_of
 from .slots import WorkerFault
 from .steps import check_stored, compile_judge, compile_source, run_and_check
-from .store import Packed, digest, file_digest
+from .store import Packed, digest, file_digest, flush_file
 from .verdicts import (COMPILE_ERROR, HANDED_IN, JUDGE_ERROR, MEMORY_LIMIT, NOT_HANDED_IN, OK, TIME_LIMIT,
                        TWO_FILES, GradingError)
 
@@ -93,6 +94,10 @@ class Grading:
             self.again_since = store.again_since(" ".join(sorted(again)) or "*")
         self.run_count = 0          # runs done by this grading
         self.store_seconds = 0.0    # in the store's commits, in this process
+        # The compiles whose programs are being flushed to disk, here rather than in
+        # the slots, which go on meanwhile: (the flush, the row, its messages), each
+        # stored once its program is on disk.
+        self._flushing, self._flusher = [], None
 
     def _again(self, name, kind, key, row):
         """Whether a stored result is to be done again for this contestant: not
@@ -158,6 +163,7 @@ class Grading:
             if program is None:
                 folder = os.path.dirname(os.path.realpath(problem.judge.sources[0][1]))  # verify's link undone
                 raise GradingError(f"its {problem.judge.called} ({folder}) does not compile: {why}")
+            flush_file(program)  # on disk before the store names it
             self.store.put(compiles=[(key, OK, "", None, os.path.basename(program))])
         self.checkers[problem.name] = program
         return program
@@ -352,16 +358,20 @@ class Grading:
         """The tasks that ended together, [(slot, task, outcome)]: their rows in
         one commit, then what follows from them."""
         rows = {"compiles": [], "runs": [], "checks": [], "blobs": []}
+        self._flushed(rows)
         then = []
         for slot, task, outcome in ended:
             if isinstance(outcome, WorkerFault):
                 outcome = _faulted(task.kind, outcome.why, slot)
             self.fresh.add(("run" if task.kind == "repeat" else task.kind, task.key))
             if task.kind == "compile":
-                rows["compiles"].append((task.key, outcome["verdict"], outcome["detail"],
-                                         outcome["messages"].sha if outcome["messages"] else None,
-                                         outcome["program"]))
-                rows["blobs"].append(outcome["messages"])
+                row = (task.key, outcome["verdict"], outcome["detail"],
+                       outcome["messages"].sha if outcome["messages"] else None, outcome["program"])
+                if outcome["program"]:
+                    self._flush(row, outcome["messages"])
+                else:
+                    rows["compiles"].append(row)
+                    rows["blobs"].append(outcome["messages"])
                 then.append((self._compiled, self.schedule.done("compile", task.key), outcome["verdict"],
                              outcome["program"]))
             elif task.kind == "check":
@@ -388,6 +398,38 @@ class Grading:
         self._put(rows)
         for follow, *args in then:
             follow(*args)
+
+    def _flush(self, row, messages):
+        """A compile's row kept back until its program is on disk; its runs need
+        not wait, and read it back meanwhile."""
+        if self._flusher is None:
+            self._flusher = ThreadPoolExecutor(max_workers=4)
+        future = self._flusher.submit(flush_file, self.store.program_path(row[4]))
+        self._flushing.append((future, row, messages))
+        self._written[("compile", (row[0],))] = row[1:] + (time.time(),)
+
+    def _flushed(self, rows, wait=False):
+        """Into rows, the compiles whose programs are on disk (all, once they are: wait)."""
+        still = []
+        for future, row, messages in self._flushing:
+            if wait or future.done():
+                future.result()  # a program that cannot be flushed: the grader's own error
+                rows["compiles"].append(row)
+                rows["blobs"].append(messages)
+            else:
+                still.append((future, row, messages))
+        self._flushing = still
+
+    def settle(self):
+        """The compiles still kept back stored, once their programs are on disk:
+        at the end of the work, however it ended."""
+        rows = {"compiles": [], "runs": [], "checks": [], "blobs": []}
+        self._flushed(rows, wait=True)
+        if rows["compiles"]:
+            self._put(rows)
+        if self._flusher is not None:
+            self._flusher.shutdown()
+            self._flusher = None
 
     def _near_limit(self, run, problem):
         """Whether a run's time verdict is in doubt: it ended near its limit, or

@@ -16,7 +16,7 @@ from dataclasses import replace
 from . import bundles
 from .kinds.common import CheckContext
 from .languages import COMPILE_LIMITS, LANGUAGES, compile_limits, java_main, java_public, language_of, runnable
-from .store import Packed, file_digest, flush_file
+from .store import Packed, file_digest
 from .verdicts import COMPILE_ERROR, CRASHED, JUDGE_ERROR, MEMORY_LIMIT, OK, CheckerFailed
 
 CHECKER_SECONDS = 60
@@ -50,15 +50,19 @@ def _make(sandbox, files, command, limits, programs, slot):
 
 def _keep(program, programs, slot):
     """A program moved into the folder programs under its digest, whole or not
-    at all: its digest."""
+    at all: its digest. Whoever records it in the store flushes it to disk
+    first (flush_file), so that after a power cut a name the store holds is
+    the whole program; a name it does not hold is compiled again."""
     sha = file_digest(program)
+    kept = os.path.join(programs, sha)
+    # Already there whole (another contestant's, an earlier grading's): it stays,
+    # since the store may name it, and a copy not yet on disk must not take its place.
+    if os.path.isfile(kept) and file_digest(kept) == sha:
+        return sha
     os.chmod(program, 0o755)
     part = os.path.join(programs, f".{sha}.{slot}.part")
     shutil.move(program, part)
-    # On disk before the store records it: after a power cut the name holds the
-    # whole program, or is missing and the source is compiled again.
-    flush_file(part)
-    os.replace(part, os.path.join(programs, sha))
+    os.replace(part, kept)
     return sha
 
 
