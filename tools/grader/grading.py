@@ -284,7 +284,7 @@ class Grading:
     def _hand_in(self, handed):
         """Answers handed in, each stored as the answer of a run that nothing
         ran, then checked like a run's."""
-        rows = {"compiles": [], "runs": [], "checks": [], "blobs": []}
+        rows = _no_rows()
         for cell, data in handed:
             packed = Packed.of(data) if data is not None else None
             cell.run_key = digest("handed", RUN_RULES, packed.sha if packed else "absent")
@@ -357,7 +357,7 @@ class Grading:
     def finished(self, ended):
         """The tasks that ended together, [(slot, task, outcome)]: their rows in
         one commit, then what follows from them."""
-        rows = {"compiles": [], "runs": [], "checks": [], "blobs": []}
+        rows = _no_rows()
         self._flushed(rows)
         then = []
         for slot, task, outcome in ended:
@@ -423,7 +423,7 @@ class Grading:
     def settle(self):
         """The compiles still kept back stored, once their programs are on disk:
         at the end of the work, however it ended."""
-        rows = {"compiles": [], "runs": [], "checks": [], "blobs": []}
+        rows = _no_rows()
         self._flushed(rows, wait=True)
         if rows["compiles"]:
             self._put(rows)
@@ -542,6 +542,11 @@ class _Tools(dict):
         self[key] = digest(*version_of(language, kind), row.build(kind, ["source"], compile_limits(language), "Main"),
                            row.run(kind, "program", self.limits), compile_limits(language), self.confined)
         return self[key]
+
+
+def _no_rows():
+    """What one commit of the store takes (Store.put's arguments), none yet."""
+    return {"compiles": [], "runs": [], "checks": [], "blobs": []}
 
 
 def _holds(row, limits):
