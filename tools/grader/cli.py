@@ -116,11 +116,10 @@ def _own_files(args, contest, grade_state, contestant, problem, points):
 
 def _write_reports(args, contest, contestants, rows, grade_state, store, ahead):
     files = {}
-    by_name = {c.name: c for c in contestants}
-    for row in rows:
+    for c in contestants:
         for p in contest.problems:
-            files.update(_own_files(args, contest, grade_state, by_name[row.name], p,
-                                    [row.results[(p.name, d)].points for d in p.tests]))
+            files.update(_own_files(args, contest, grade_state, c, p,
+                                    [grade_state.results[(c.name, p.name, d)].points for d in p.tests]))
     files[args.csv or os.path.join(args.results, "rezultate.csv")] = report.csv_table(contest, rows)
     handed_in = {(c.name, p): e.file_name for c in contestants for p, e in c.entries.items() if e.kind != "absent"}
     files[os.path.join(args.results, "index.html")] = page.render(contest, rows, _show_command(args),
