@@ -56,7 +56,10 @@ def _worker(connection, slot, scratch, grader):
     signal.signal(signal.SIGHUP, signal.SIG_IGN)
     signal.signal(signal.SIGTERM, _stop)
     signal.pthread_sigmask(signal.SIG_UNBLOCK, STOP_SIGNALS)  # blocked by the grader while it started this one
-    tempfile.tempdir = scratch  # every temporary file of the worker's, removed with the grading's
+    # Every temporary file of the worker's, removed with the grading's; in a
+    # folder of its own, where the other slots' files do not wait on it.
+    tempfile.tempdir = tempfile.mkdtemp(prefix=f"slot{slot}-", dir=scratch)
+    os.chmod(tempfile.tempdir, 0o711)  # as the grading's: a run's user reaches its folder in it
     try:
         while True:
             work, args = connection.recv()

@@ -164,6 +164,17 @@ def _judge_script(sandbox, files, script, judge, programs, slot):
 _sent = set()
 # The checks this worker has made of answers it saw: (problem, judge, test, answer's digest, state) -> check.
 _checks = {}
+# This worker's folder for what a run leaves (its answer, what it said), the
+# same files run after run: a folder made and removed for each run costs the
+# file system more than the run's own start.
+_run_folder = None
+
+
+def _run_file(name):
+    global _run_folder
+    if _run_folder is None:
+        _run_folder = tempfile.mkdtemp(prefix="evalueaza-runs-")
+    return os.path.join(_run_folder, name)
 
 
 def _read_answer(path, state):
@@ -203,38 +214,36 @@ def run_and_check(sandbox, kit_bin, problem, d, name, program, language, limits,
         run, said, check = problem.judge.talk(context, problem, d, entry)
         return {"run": run, "state": "present" if said is not None else "absent",
                 "answer": _packed(said) if said is not None else None, "check": check, "slot": slot}
-    with tempfile.TemporaryDirectory(prefix="evalueaza-answer-") as scratch:
-        answer = os.path.join(scratch, "answer")
-        streams = {}
-        if not problem.input:
-            streams["stdin"] = "input"
-        if not problem.output:
-            streams["stdout"] = "output"
-        said = os.path.join(scratch, "said")
-        if language in SAYS_WHY and problem.output != ERRORS:
-            streams["stderr"] = ERRORS
-        run = sandbox.run(entry["program"], {**entry["inputs"], problem.input or "input": problem.test_input(d)},
-                          {problem.output or "output": answer, **({ERRORS: said} if "stderr" in streams else {})},
-                          entry["limits"], slot, args=entry["args"], **streams)
-        if "stderr" in streams:
-            run = _why_it_ended(run, said)
-        state = run.collected.get(problem.output or "output", "absent")
-        outcome = {"run": run, "state": state, "answer": None, "check": None, "slot": slot}
-        if run.verdict == JUDGE_ERROR:
-            return outcome
-        outcome["answer"] = _read_answer(answer, state)
-        if run.verdict == OK:
-            # Most contestants' answers to a test are the same few: each is checked once in this worker, as
-            # the store keeps a check by the answer's bytes (the checker's verdict is the answer's alone).
-            seen = (problem.name, problem.judge, d, outcome["answer"].sha if outcome["answer"] else None, state)
-            if seen not in _checks:
-                context = CheckContext(sandbox, slot, kit_bin, checker_seconds, checker, name)
-                check = _checked(context, problem, d, answer if state == "present" else None)
-                if check[0] is None and check[2] is None:  # the checker's own fault: not kept, tried again
-                    return dict(outcome, check=check)
-                _checks[seen] = check
-            outcome["check"] = _checks[seen]
+    answer, said = _run_file("answer"), _run_file("said")
+    streams = {}
+    if not problem.input:
+        streams["stdin"] = "input"
+    if not problem.output:
+        streams["stdout"] = "output"
+    if language in SAYS_WHY and problem.output != ERRORS:
+        streams["stderr"] = ERRORS
+    run = sandbox.run(entry["program"], {**entry["inputs"], problem.input or "input": problem.test_input(d)},
+                      {problem.output or "output": answer, **({ERRORS: said} if "stderr" in streams else {})},
+                      entry["limits"], slot, args=entry["args"], **streams)
+    if "stderr" in streams:
+        run = _why_it_ended(run, said)
+    state = run.collected.get(problem.output or "output", "absent")
+    outcome = {"run": run, "state": state, "answer": None, "check": None, "slot": slot}
+    if run.verdict == JUDGE_ERROR:
         return outcome
+    outcome["answer"] = _read_answer(answer, state)
+    if run.verdict == OK:
+        # Most contestants' answers to a test are the same few: each is checked once in this worker, as
+        # the store keeps a check by the answer's bytes (the checker's verdict is the answer's alone).
+        seen = (problem.name, problem.judge, d, outcome["answer"].sha if outcome["answer"] else None, state)
+        if seen not in _checks:
+            context = CheckContext(sandbox, slot, kit_bin, checker_seconds, checker, name)
+            check = _checked(context, problem, d, answer if state == "present" else None)
+            if check[0] is None and check[2] is None:  # the checker's own fault: not kept, tried again
+                return dict(outcome, check=check)
+            _checks[seen] = check
+        outcome["check"] = _checks[seen]
+    return outcome
 
 
 # The languages whose run time says on standard error why a program ended (a
