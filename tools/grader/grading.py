@@ -232,7 +232,7 @@ class Grading:
         self._digests()
         self._read = {}
         plan = Plan()
-        by_entry, handed = {}, []
+        handed = []
         for c in self.contestants:
             for p in self.contest.problems:
                 entry = c.entries.get(p.name)
@@ -256,13 +256,12 @@ class Grading:
                         cell.program, cell.program_path = sha, entry.path
                         self._to_run(cell)
                 else:
+                    # Queued as it is found: the slots start on the first while the rest is planned.
                     key = self.compile_keys[(c.name, p.name)] = self._compile_key(entry.path, p)
                     for cell in cells:
                         cell.compile_key, cell.language = key, language_of(entry.path)
-                    by_entry[(c.name, p.name)] = (key, entry.path, p, cells)
+                    self._to_compile(key, entry.path, p, cells)
         self._hand_in(handed)
-        for key, path, p, cells in by_entry.values():
-            self._to_compile(key, path, p, cells)
         plan.fixed = sum(1 for r in self.results.values() if r.run.verdict in (NOT_HANDED_IN, TWO_FILES))
         plan.found = len(self.results) - plan.fixed
         self._read = None
