@@ -252,6 +252,66 @@ INSTANTIATE_TEST_SUITE_P(Gradings, Stopped,
                                            stop_case{"Killed", SIGKILL, true, 137}),
                          [](const auto& info) { return std::string(info.param.label); });
 
+// The pids of pid's children whose command line holds `marker`.
+std::vector<pid_t> children_with(pid_t pid, const std::string& marker) {
+  std::vector<pid_t> found;
+  DIR* proc = opendir("/proc");
+  while (dirent* e = readdir(proc)) {
+    pid_t child = std::atoi(e->d_name);
+    if (child <= 0) continue;
+    std::ifstream stat(std::string("/proc/") + e->d_name + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    pid_t parent = -1;
+    if (line.rfind(')') == std::string::npos ||
+        std::sscanf(line.c_str() + line.rfind(')') + 1, " %*c %d", &parent) != 1 || parent != pid)
+      continue;
+    std::ifstream cmdline(std::string("/proc/") + e->d_name + "/cmdline", std::ios::binary);
+    std::ostringstream text;
+    text << cmdline.rdbuf();
+    if (text.str().find(marker) != std::string::npos) found.push_back(child);
+  }
+  closedir(proc);
+  return found;
+}
+
+// A worker ended from outside, as the kernel's OOM killer would end one: the
+// grading stops with one line and a non-zero status, leaves nothing running
+// and nothing in the temporary folder, and the same command goes on from what
+// was stored.
+TEST(Workers, OneEndedFromOutsideStopsTheGradingWithOneLine) {
+  slow_contest c;
+  background grader(c, c.args, {"TMPDIR=" + c.tmp});
+  ASSERT_GT(grader.pid, 0);
+  std::string spin2 = c.tmp + std::string(1, '\0') + "2";
+  auto started = std::chrono::steady_clock::now();
+  while (processes_with(spin2) == 0 && seconds_since(started) < 60)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(processes_with(spin2), 0) << grader.err();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  auto workers = children_with(grader.pid, "--multiprocessing-fork");
+  ASSERT_EQ(workers.size(), 2u) << grader.err();
+  kill(workers.back(), SIGKILL);
+  EXPECT_EQ(grader.wait(), 1) << grader.err();
+  std::string err = grader.err();
+  EXPECT_EQ(err.find("Traceback"), std::string::npos) << err;
+  auto lines = split(err, '\n');
+  EXPECT_EQ(lines.back().rfind("evalueaza: the grader's worker for slot ", 0), 0u) << err;
+  EXPECT_NE(lines.back().find(" ended: what was finished is kept; give the same command again"), std::string::npos)
+      << err;
+  EXPECT_TRUE(none_left(c.tmp)) << processes_with(c.tmp) << " processes left";
+  EXPECT_TRUE(c.tmp_is_empty());
+
+  auto resumed = c.grade();
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(resumed.err.find(" 0 of 12 tests found"), std::string::npos) << resumed.err;
+  std::vector<std::string> fresh = c.args;
+  fresh[4] = "fresh";
+  auto new_grading = c.evalueaza(fresh, {"TMPDIR=" + c.tmp});
+  EXPECT_EQ(resumed.out, new_grading.out);
+  EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "fresh"));
+}
+
 // The "N of M tests <words>" figures of the line of err that says them.
 std::pair<int, int> counted(const std::string& err, const std::string& words) {
   size_t at = err.find(" tests " + words);

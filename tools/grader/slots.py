@@ -13,11 +13,11 @@ terminal reaches it too, and it leaves that to the main process.
 import ctypes
 import multiprocessing
 import os
+import selectors
 import signal
 import tempfile
 import time
 from collections import deque
-from multiprocessing.connection import wait
 
 from . import sandbox
 
@@ -38,6 +38,11 @@ class WorkerFault:
 
 class WorkerDied(Exception):
     """A worker ended without being told to (the machine's OOM killer, a kill from outside)."""
+
+
+def _died(slot):
+    return (f"the grader's worker for slot {slot} ended: what was finished is kept; "
+            "give the same command again")
 
 
 class _Stop(BaseException):
@@ -117,35 +122,43 @@ class Slots:
         waits for this process between tasks.
         """
         held = {slot: deque() for slot in range(len(self.workers))}
-        while True:
-            if stopping():
-                return False
-            self._hand_out(held, next_task)
-            busy = [slot for slot, tasks in held.items() if tasks]
-            if not busy:
-                return True
-            by_connection = {self.workers[slot][1]: slot for slot in busy}
-            ready = wait(list(by_connection) + [self.workers[slot][0].sentinel for slot in busy] + [wakeup])
-            if stopping():
-                return False
-            ended = []
-            for item in ready:
-                slot = by_connection.get(item)
-                try:
-                    while slot is not None and held[slot] and item.poll():
-                        task = held[slot].popleft()
-                        result, seconds = item.recv()
-                        self.busy[task.kind] = self.busy.get(task.kind, 0.0) + seconds
-                        ended.append((slot, task, result))
-                except (EOFError, OSError):
-                    raise WorkerDied(f"the grader's worker for slot {slot} ended: what was finished is kept; "
-                                     "give the same command again") from None
-            if ended:
-                done(ended)
-            for slot in busy:
-                if held[slot] and not self.workers[slot][0].is_alive() and not self.workers[slot][1].poll():
-                    raise WorkerDied(f"the grader's worker for slot {slot} ended: what was finished is kept; "
-                                     "give the same command again")
+        # Registered once: the loop turns once or more for each task.
+        ready_to = selectors.DefaultSelector()
+        for slot, (process, connection) in enumerate(self.workers):
+            ready_to.register(connection, selectors.EVENT_READ, (slot, connection))
+            ready_to.register(process.sentinel, selectors.EVENT_READ, (slot, None))
+        ready_to.register(wakeup, selectors.EVENT_READ, (None, None))
+        try:
+            while True:
+                if stopping():
+                    return False
+                self._hand_out(held, next_task)
+                if not any(held.values()):
+                    return True
+                ready = [key.data for key, _ in ready_to.select()]
+                if stopping():
+                    return False
+                ended = []
+                for slot, connection in ready:
+                    try:
+                        while connection is not None and held[slot] and connection.poll():
+                            task = held[slot].popleft()
+                            result, seconds = connection.recv()
+                            self.busy[task.kind] = self.busy.get(task.kind, 0.0) + seconds
+                            ended.append((slot, task, result))
+                    except (EOFError, OSError):
+                        raise WorkerDied(_died(slot)) from None
+                if ended:
+                    # The slots freed take what waits already before the results are
+                    # stored: a commit waits for the disk, and a slot would wait with it.
+                    self._hand_out(held, next_task)
+                    done(ended)
+                for slot, connection in ready:
+                    # A worker's end, once what it sent before it is read.
+                    if slot is not None and connection is None and not (held[slot] and self.workers[slot][1].poll()):
+                        raise WorkerDied(_died(slot))
+        finally:
+            ready_to.close()
 
     def _hand_out(self, held, next_task):
         """Tasks to the slots holding the fewest first, up to HELD each."""
