@@ -81,6 +81,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tools/run_filter.h"
+
 namespace {
 
 struct limits {
@@ -229,118 +231,12 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
   if (setrlimit(resource, &r) != 0) die("setrlimit");
 }
 
-// The system calls the filter names, by their numbers in one ABI.
-struct call_numbers {
-  unsigned arch;
-  unsigned brk, mmap, mmap2, mremap;                     // stopped at, for the tracer
-  unsigned clone3, mq_open, add_key, request_key, keyctl;  // unknown here
-  unsigned unshare, clone;                               // refused new user namespaces
-  unsigned open, openat, openat2;                        // refused for writing, where files are read-only
-  std::array<unsigned, 17> changes;                      // refused where files are read-only: each
-};
-constexpr call_numbers x86_64_calls{
-    AUDIT_ARCH_X86_64, SYS_brk, SYS_mmap, SYS_mmap, SYS_mremap, SYS_clone3, SYS_mq_open, SYS_add_key,
-    SYS_request_key, SYS_keyctl, SYS_unshare, SYS_clone, SYS_open, SYS_openat, SYS_openat2,
-    // (truncate's 64-bit twin is i386's alone: truncate again here)
-    {SYS_creat, SYS_mkdir, SYS_mkdirat, SYS_rmdir, SYS_unlink, SYS_unlinkat, SYS_rename, SYS_renameat,
-     SYS_renameat2, SYS_link, SYS_linkat, SYS_symlink, SYS_symlinkat, SYS_mknod, SYS_mknodat, SYS_truncate,
-     SYS_truncate}};
-// i386's numbers (arch/x86/entry/syscalls/syscall_32.tbl): a 32-bit program's
-// calls, and a 64-bit program's through int 0x80, which must not slip past.
-constexpr call_numbers i386_calls{
-    AUDIT_ARCH_I386, 45, 90, 192, 163, 435, 277, 286, 287, 288, 310, 120, 5, 295, 437,
-    {8, 39, 296, 40, 10, 301, 38, 302, 353, 9, 303, 83, 304, 14, 297, 92, 193}};
-// The flags of an open that writes or creates: O_WRONLY, O_RDWR, O_CREAT, O_TRUNC.
-constexpr unsigned writing_flags = O_WRONLY | O_RDWR | O_CREAT | O_TRUNC;
-
-// A filter program, with forward jumps to labels resolved once all is written.
-struct filter_program {
-  std::vector<sock_filter> code;
-  std::vector<std::pair<size_t, int>> jumps;  // (instruction, label): its true branch goes there
-  std::map<int, size_t> labels;
-
-  void statement(unsigned short op, unsigned k) { code.push_back(BPF_STMT(op, k)); }
-  void jump_if(unsigned short op, unsigned k, int label) {
-    jumps.emplace_back(code.size(), label);
-    code.push_back(BPF_JUMP(BPF_JMP | op | BPF_K, k, 0, 0));
-  }
-  void label(int name) { labels[name] = code.size(); }
-  void resolve() {
-    for (auto [at, name] : jumps) code[at].jt = static_cast<unsigned char>(labels.at(name) - at - 1);
-  }
-};
-
-// One ABI's rules: the same for both, by each one's numbers.
-void add_rules(filter_program& f, const call_numbers& n, int base, bool trace_memory, bool read_only) {
-  enum { trace = 1, unknown, flags, refuse, kill, open_flags, openat_flags, read_only_file };
-  f.label(base);
-  f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr));
-  // The calls of the x32 ABI, numbered from 1 << 30 under x86-64's architecture.
-  if (n.arch == AUDIT_ARCH_X86_64) f.jump_if(BPF_JGE, 0x40000000, base + kill);
-  if (trace_memory)
-    for (unsigned call : {n.brk, n.mmap, n.mmap2, n.mremap}) f.jump_if(BPF_JEQ, call, base + trace);
-  for (unsigned call : {n.clone3, n.mq_open, n.add_key, n.request_key, n.keyctl})
-    f.jump_if(BPF_JEQ, call, base + unknown);
-  for (unsigned call : {n.unshare, n.clone}) f.jump_if(BPF_JEQ, call, base + flags);
-  if (read_only) {
-    for (unsigned call : n.changes) f.jump_if(BPF_JEQ, call, base + read_only_file);
-    f.jump_if(BPF_JEQ, n.open, base + open_flags);
-    f.jump_if(BPF_JEQ, n.openat, base + openat_flags);
-    f.jump_if(BPF_JEQ, n.openat2, base + unknown);  // its flags are in memory: the C library's open uses openat
-  }
-  f.statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-  if (read_only) {
-    // The low word of the flags: open's second argument, openat's third.
-    f.label(base + open_flags);
-    f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[1]));
-    f.jump_if(BPF_JSET, writing_flags, base + read_only_file);
-    f.statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-    f.label(base + openat_flags);
-    f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2]));
-    f.jump_if(BPF_JSET, writing_flags, base + read_only_file);
-    f.statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-    f.label(base + read_only_file);
-    f.statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EROFS);
-  }
-  // unshare and clone take their flags first; the low word holds CLONE_NEWUSER.
-  f.label(base + flags);
-  f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[0]));
-  f.jump_if(BPF_JSET, CLONE_NEWUSER, base + refuse);
-  f.statement(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
-  f.label(base + trace);
-  f.statement(BPF_RET | BPF_K, SECCOMP_RET_TRACE);
-  f.label(base + unknown);
-  f.statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS);
-  f.label(base + refuse);
-  f.statement(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM);
-  f.label(base + kill);
-  f.statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
-}
-
-// Stops the program at brk, mmap and mremap (for the tracer to see whether
-// the system refused the memory), refuses it new user namespaces (in one it
-// would hold every capability, and could mount file systems of its own, of no
-// size limit and outside the memory counted), and lets every other call
-// through but those that would keep something for a later run of the same
-// sandbox where no one removes it: POSIX message queues and the kernel's key
-// rings, unknown here. clone3 passes its flags in memory, out of the filter's
-// sight: it is unknown too, and the C library falls back to clone. Programs
-// of x86-64 and of i386 (a judge's static 32-bit checker) get the same rules,
-// each by its own numbers; the calls of any other ABI, x32's among them, end
-// the run. Where the memory is counted as resident alone, no limit refuses
-// it: the memory calls are not stopped at (a JVM makes thousands). Where the
-// run's files are read-only, the calls that would change them fail.
+// Stops the program at brk, mmap and mremap and refuses it what outlasts a
+// run (run_filter.h says which calls and why).
 void install_filter(bool trace_memory, bool read_only) {
-  enum { x86_64_rules = 10, i386_rules = 20 };
-  filter_program f;
-  f.statement(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch));
-  f.jump_if(BPF_JEQ, AUDIT_ARCH_X86_64, x86_64_rules);
-  f.jump_if(BPF_JEQ, AUDIT_ARCH_I386, i386_rules);
-  f.statement(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS);
-  add_rules(f, x86_64_calls, x86_64_rules, trace_memory, read_only);
-  add_rules(f, i386_calls, i386_rules, trace_memory, read_only);
-  f.resolve();
-  sock_fprog program{static_cast<unsigned short>(f.code.size()), f.code.data()};
+  std::vector<sock_filter> code = run_filter(trace_memory, read_only);
+  if (code.empty()) die("filter");
+  sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("no_new_privs");
   if (prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) die("seccomp");
 }
