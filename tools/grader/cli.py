@@ -124,10 +124,14 @@ def _write_reports(args, contest, contestants, rows, grade_state, store, ahead):
     handed_in = {(c.name, p): e.file_name for c in contestants for p, e in c.entries.items() if e.kind != "absent"}
     files[os.path.join(args.results, "index.html")] = page.render(contest, rows, _show_command(args),
                                                                   handed_in).encode()
+    existed = {c.name for c in contestants if os.path.isdir(os.path.join(args.results, c.name))}
     report.write_atomically(files, ahead.finish())
-    # What an earlier grading wrote there and this one did not: gone with what it showed.
+    # What an earlier grading wrote there and this one did not: gone with what it
+    # showed. A folder this grading made holds nothing else.
     names = {c.name for c in contestants}
     for c in contestants:
+        if c.name not in existed:
+            continue
         own = os.path.join(args.results, c.name)
         for folder, _, entries in os.walk(own):
             for entry in entries:

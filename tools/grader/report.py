@@ -35,13 +35,15 @@ def write_atomically(files, ahead=None):
     on disk under another name on the same file system (Ahead's), each taken
     where it still holds the bytes wanted."""
     ahead = ahead or {}
-    parts, written = [], []
+    parts, written, folders = [], [], set()
     try:
         for path, data in files.items():
             if _holds(path, data):
                 continue
             folder = os.path.dirname(os.path.abspath(path))
-            os.makedirs(folder, exist_ok=True)
+            if folder not in folders:  # a contestant's files share their folders
+                os.makedirs(folder, exist_ok=True)
+                folders.add(folder)
             part, made = ahead.get(path, (None, None))
             if made != data:
                 part = os.path.join(folder, f".{os.path.basename(path)}.{os.getpid()}.part")
