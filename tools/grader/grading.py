@@ -78,6 +78,7 @@ class Grading:
     def __init__(self, store, sandbox, kit_bin, contest, contestants, limits, checker_seconds, again):
         self.store, self.sandbox, self.kit_bin = store, sandbox, kit_bin
         self.contest, self.contestants, self.limits = contest, contestants, limits
+        self._limits = {}           # problem -> limits_of(it)
         self.checker_seconds = checker_seconds
         self.again = again          # None: nothing again; an empty set: all; else names
         self.done = None            # done(name, problem, d, result) as each cell gets its result
@@ -142,9 +143,12 @@ class Grading:
                                             l.files, self.sandbox.confined, *(("read-only files",) if l.read_only else ()))
 
     def limits_of(self, problem):
-        """The grader's limits, with the problem's own where it has them."""
-        return replace(self.limits, time=problem.time or self.limits.time, memory=problem.memory or self.limits.memory,
-                       output=problem.output_limit or self.limits.output, read_only=not problem.writes_files)
+        """The grader's limits, with the problem's own where it has them (made once a problem: every run asks)."""
+        if problem.name not in self._limits:
+            self._limits[problem.name] = replace(
+                self.limits, time=problem.time or self.limits.time, memory=problem.memory or self.limits.memory,
+                output=problem.output_limit or self.limits.output, read_only=not problem.writes_files)
+        return self._limits[problem.name]
 
     def _judge_program(self, problem):
         """The program built from the problem's own sources for its judge (a
@@ -258,8 +262,9 @@ class Grading:
                 else:
                     # Queued as it is found: the slots start on the first while the rest is planned.
                     key = self.compile_keys[(c.name, p.name)] = self._compile_key(entry.path, p)
+                    language = language_of(entry.path)
                     for cell in cells:
-                        cell.compile_key, cell.language = key, language_of(entry.path)
+                        cell.compile_key, cell.language = key, language
                     self._to_compile(key, entry.path, p, cells)
         self._hand_in(handed)
         plan.fixed = sum(1 for r in self.results.values() if r.run.verdict in (NOT_HANDED_IN, TWO_FILES))
@@ -304,10 +309,10 @@ class Grading:
         if usable and (("compile", key) in self.fresh or (not again and row[0] != JUDGE_ERROR)):
             self._compiled(cells, row[0], row[3])
             return
+        work = (compile_source, (self.sandbox, path, problem.kind, problem.graders_for(language_of(path)),
+                                 self.store.programs))
         for cell in cells:
-            self.schedule.wait("compile", key, cell, (compile_source, (self.sandbox, path, problem.kind,
-                                                                       problem.graders_for(language_of(path)),
-                                                                       self.store.programs)))
+            self.schedule.wait("compile", key, cell, work)
 
     def _compiled(self, cells, verdict, program):
         for cell in cells:
