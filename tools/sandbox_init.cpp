@@ -233,8 +233,7 @@ void set_limit(int resource, rlim_t soft, rlim_t hard) {
 
 // Stops the program at brk, mmap and mremap and refuses it what outlasts a
 // run (run_filter.h says which calls and why).
-void install_filter(bool trace_memory, bool read_only) {
-  std::vector<sock_filter> code = run_filter(trace_memory, read_only);
+void install_filter(std::vector<sock_filter>& code) {
   if (code.empty()) die("filter");
   sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
   if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) die("no_new_privs");
@@ -251,6 +250,8 @@ void redirect(int fd, const char* path, int flags) {
 // In the child: the limits, the standard streams, nothing else open, then the
 // program, under the tracer.
 [[noreturn]] void start_program(const limits& l, long processes_before) {
+  // Made before the limits: past them, even this much memory may be refused.
+  std::vector<sock_filter> filter = run_filter(!l.resident_only, l.read_only);
   // The report stays open for a fault until the program starts, and closes then:
   // away from the descriptors about to be set, before the limit on their number.
   fault_fd = fcntl(l.report_fd, F_DUPFD_CLOEXEC, given_streams);
@@ -310,7 +311,7 @@ void redirect(int fd, const char* path, int flags) {
   syscall(SYS_close_range, fault + 1, ~0U, 0U);
   if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) die("ptrace");
   raise(SIGSTOP);  // the tracer sets its options here
-  install_filter(!l.resident_only, l.read_only);
+  install_filter(filter);
   if (l.program_fd >= 0) {
     syscall(SYS_execveat, 3, "", l.program, environ, AT_EMPTY_PATH);
     _exit(127);  // the bytes handed in are no program: the program's own fault
