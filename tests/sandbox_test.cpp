@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <netinet/in.h>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -310,6 +311,37 @@ TEST_P(Limits, RunsAreClassifiedByWhatStoppedThem) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, Limits, ::testing::ValuesIn(limit_cases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+// A grading that keeps a slot for each processor it may use puts each slot's
+// runs on a processor of their own: a program there sees one. With a slot
+// fewer, something else may be using a processor, and they are left to the
+// system. Each contestant here answers "NU" where it sees one processor, and
+// nothing where it sees more.
+TEST(Slots, AsManyAsTheProcessorsHaveOneEach) {
+  cpu_set_t set;
+  ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+  int processors = CPU_COUNT(&set);
+  if (processors < 2) GTEST_SKIP() << "one processor: every grading keeps a slot for each";
+  contest c;
+  c.evalueaza({"references", "teste"});
+  for (int i = 0; i < processors; ++i)  // each a program of its own, with runs of its own
+    c.compiled("p" + std::to_string(100 + i),
+               "#define _GNU_SOURCE\n#include <sched.h>\n#include <stdio.h>\nvolatile int contestant = " +
+                   std::to_string(i) +
+                   ";\nint main(void) { cpu_set_t s; if (sched_getaffinity(0, sizeof s, &s) == 0 && "
+                   "CPU_COUNT(&s) == 1) fputs(\"NU\\r\\n\", fopen(\"medii.out\", \"w\")); return 0; }\n");
+  auto seeing_one = [&](int jobs, const std::string& results) {
+    auto r = c.evalueaza({"grade", "teste", "concurenti", "--verdicts", "-j", std::to_string(jobs), "--results",
+                          results});
+    EXPECT_EQ(r.status, 0) << r.err;
+    int count = 0;
+    for (auto& line : split(r.out, '\n'))
+      if (line.find("test 1: Medie gresita") != std::string::npos) ++count;
+    return count;
+  };
+  EXPECT_EQ(seeing_one(processors, "pinned"), processors);
+  EXPECT_EQ(seeing_one(processors - 1, "placed"), 0);
+}
 
 TEST(Measurements, ASolversPeakMemoryIsItsOwn) {
 #ifdef KIT_SANITIZED

@@ -175,9 +175,21 @@ class Slots:
 
     def keep(self, jobs):
         """Only the first jobs workers, the others ended: started before the
-        grading knew how much work there is."""
+        grading knew how much work there is. Before any task."""
         extra, self.workers = self.workers[jobs:], self.workers[:jobs]
         self._end(extra, stop=True)
+        # A slot for each processor the grading may use: each slot's runs on a
+        # processor of their own, as judges pin theirs, so that a run never moves
+        # between processors nor shares one with another slot's (the slots' work
+        # took 2% less). With fewer slots, something else may be using the rest
+        # (another grading, a test beside it): the system places them.
+        cpus = sorted(os.sched_getaffinity(0))
+        if len(self.workers) == len(cpus):
+            for cpu, (process, _) in zip(cpus, self.workers):
+                try:
+                    os.sched_setaffinity(process.pid, {cpu})  # its sandboxes and their runs with it
+                except ProcessLookupError:
+                    pass  # ended already: run() says so
 
     def close(self, stop=True):
         """Ends every worker and waits for it: at once, with its sandboxes and
