@@ -148,7 +148,11 @@ def number(value):
 
 def points_text(result):
     """A test's points, or "--" for a test not graded."""
-    return "--" if result.points is None else number(result.points)
+    return _points(result.points)
+
+
+def _points(value):
+    return "--" if value is None else number(value)
 
 
 def ran(result):
@@ -343,4 +347,4 @@ def score_file_path(contest, name, problem):
 def score_file(points):
     """A PUNCTAJ.TXT: a line of points per test, in test order, as the checker
     appends them; "--" for a test not graded (None)."""
-    return b"".join(("--" if v is None else number(v)).encode() + b"\r\n" for v in points)
+    return b"".join(_points(v).encode() + b"\r\n" for v in points)
