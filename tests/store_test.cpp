@@ -176,6 +176,18 @@ struct slow_contest : contest {
   bool tmp_is_empty() const { return fs::is_empty(tmp); }
 };
 
+// Waits until spin2 runs, and a tenth of a second more: by then the runs of
+// bun, nu, spin0 and spin1 have begun, whatever the order, and some are kept.
+bool some_are_graded(const slow_contest& c) {
+  std::string spin2 = c.tmp + std::string(1, '\0') + "2";
+  auto started = std::chrono::steady_clock::now();
+  while (processes_with(spin2) == 0 && seconds_since(started) < 60)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (processes_with(spin2) == 0) return false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  return true;
+}
+
 struct stop_case {
   const char* label;
   int signal;
@@ -205,13 +217,7 @@ TEST_P(Stopped, KeepsTheLastGradingsFilesAndGoesOnFromThere) {
   again.push_back("--again");
   background grader(c, again, {"TMPDIR=" + c.tmp});
   ASSERT_GT(grader.pid, 0);
-  // Once spin2 runs, the runs of bun, nu, spin0 and spin1 have begun, whatever the order: some are kept.
-  std::string spin2 = c.tmp + std::string(1, '\0') + "2";
-  auto started = std::chrono::steady_clock::now();
-  while (processes_with(spin2) == 0 && seconds_since(started) < 60)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_GT(processes_with(spin2), 0) << grader.err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(some_are_graded(c)) << grader.err();
   kill(s.whole_group ? -grader.pid : grader.pid, s.signal);
   int status = grader.wait();
   if (s.signal == SIGKILL) kill(-grader.pid, SIGKILL);  // nothing of its group is left to take it
@@ -283,12 +289,7 @@ TEST(Workers, OneEndedFromOutsideStopsTheGradingWithOneLine) {
   slow_contest c;
   background grader(c, c.args, {"TMPDIR=" + c.tmp});
   ASSERT_GT(grader.pid, 0);
-  std::string spin2 = c.tmp + std::string(1, '\0') + "2";
-  auto started = std::chrono::steady_clock::now();
-  while (processes_with(spin2) == 0 && seconds_since(started) < 60)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_GT(processes_with(spin2), 0) << grader.err();
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(some_are_graded(c)) << grader.err();
   auto workers = children_with(grader.pid, "--multiprocessing-fork");
   ASSERT_EQ(workers.size(), 2u) << grader.err();
   kill(workers.back(), SIGKILL);
