@@ -179,9 +179,10 @@ class Slots:
         extra, self.workers = self.workers[jobs:], self.workers[:jobs]
         self._end(extra, stop=True)
         # A slot for each processor the grading may use: each slot's runs on a
-        # processor of their own, as judges pin theirs, so that a run never moves
-        # between processors nor shares one with another slot's (the slots' work
-        # took 2% less). With fewer slots, something else may be using the rest
+        # processor of their own, as judges pin theirs, so that a run does not move
+        # between processors nor share one with another slot's (the slots' work
+        # took 2% less; a program may widen its own again, and runs then as it
+        # would unpinned). With fewer slots, something else may be using the rest
         # (another grading, a test beside it): the system places them.
         cpus = sorted(os.sched_getaffinity(0))
         if len(self.workers) == len(cpus):
