@@ -71,6 +71,11 @@ class MemoryStore(store.Store):
         super()._connect(":memory:", results_dir)
         self.db.execute("PRAGMA synchronous=OFF")
 
+    def put(self, compiles=(), runs=(), checks=(), blobs=()):
+        with self.db:  # in this process: a writer's connection would be another database
+            self.db.execute("BEGIN")
+            self._insert(self.db, self._batch(compiles, runs, checks, blobs))
+
 
 def timed_grading(root, contestants, results, jobs):
     """Seconds of one grading, in this process, and the seconds its store took."""

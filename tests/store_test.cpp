@@ -357,6 +357,38 @@ TEST(Store, AStoppedGradingCountsWhatItKeptAsTheNextFindsIt) {
   EXPECT_EQ(counted(resumed.err, "found"), std::make_pair(kept, gradable)) << grader.err() << resumed.err;
 }
 
+// Stopped while the store's commits wait (another process holds its write lock,
+// as a slow disk would hold them): the results finished by then are still
+// committed before the grader ends, so that the next grading finds all it said
+// it kept.
+TEST(Store, AStopWaitsForTheResultsStillBeingCommitted) {
+  slow_contest c;
+  background grader(c, c.args, {"TMPDIR=" + c.tmp});
+  ASSERT_GT(grader.pid, 0);
+  ASSERT_TRUE(some_are_graded(c)) << grader.err();
+  std::string hold = std::string(PYTHON3) +
+                     " -c \"import sqlite3, sys, time; db = sqlite3.connect(sys.argv[1], isolation_level=None); "
+                     "db.execute('BEGIN IMMEDIATE'); print('locked', flush=True); time.sleep(1.5); "
+                     "db.execute('COMMIT')\" " +
+                     c.dir.file("rez/.evalueaza/rezultate.db");
+  FILE* locker = popen(hold.c_str(), "r");
+  ASSERT_NE(locker, nullptr);
+  char said[16] = {};
+  ASSERT_NE(fgets(said, sizeof said, locker), nullptr);
+  ASSERT_EQ(std::string(said), "locked\n");
+  // The spinners' runs (0.2 s each) end meanwhile, and wait to be committed.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  kill(-grader.pid, SIGINT);
+  EXPECT_EQ(grader.wait(), 130) << grader.err();
+  EXPECT_EQ(pclose(locker), 0);
+  auto [kept, gradable] = counted(grader.err(), "graded");
+  EXPECT_GT(kept, 0) << grader.err();
+
+  auto resumed = c.grade();
+  ASSERT_EQ(resumed.status, 0) << resumed.err;
+  EXPECT_EQ(counted(resumed.err, "found"), std::make_pair(kept, gradable)) << grader.err() << resumed.err;
+}
+
 // A source changed where its program does not (a comment): it is compiled again and
 // its runs are all found, so its compile is the grading's last task, stored only once
 // its program is on disk. It is stored all the same: the next grading does nothing.

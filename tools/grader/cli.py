@@ -226,7 +226,7 @@ def grade(args, kit_bin, graded=None):
         _write_reports(args, contest, contestants, rows, state, store, ahead)
         if args.profile:
             _profile(time.perf_counter() - began, planned - began, (worked - planned) if slots else 0.0,
-                     slots.busy if slots else {}, work.jobs if slots else 0, state.store_seconds)
+                     slots.busy if slots else {}, work.jobs if slots else 0, store.commit_seconds)
         if graded is None:
             report.print_table(contest, rows, args.verdicts)
         else:

@@ -94,7 +94,6 @@ class Grading:
         if again is not None:
             self.again_since = store.again_since(" ".join(sorted(again)) or "*")
         self.run_count = 0          # runs done by this grading
-        self.store_seconds = 0.0    # in the store's commits, in this process
         # The compiles whose programs are being flushed to disk, here rather than in
         # the slots, which go on meanwhile: (the flush, the row, its messages), each
         # stored once its program is on disk.
@@ -216,9 +215,7 @@ class Grading:
 
     def _put(self, rows):
         """Rows into the store in one commit, and kept to be read back without it."""
-        start = time.perf_counter()
         self.store.put(**rows)
-        self.store_seconds += time.perf_counter() - start
         now = time.time()
         for row in rows["compiles"]:
             self._written[("compile", (row[0],))] = row[1:] + (now,)
@@ -425,8 +422,8 @@ class Grading:
         self._flushing = still
 
     def settle(self):
-        """The compiles still kept back stored, once their programs are on disk:
-        at the end of the work, however it ended."""
+        """The compiles still kept back stored, once their programs are on disk,
+        and everything stored committed: at the end of the work, however it ended."""
         rows = _no_rows()
         self._flushed(rows, wait=True)
         if rows["compiles"]:
@@ -434,6 +431,7 @@ class Grading:
         if self._flusher is not None:
             self._flusher.shutdown()
             self._flusher = None
+        self.store.drain()
 
     def _near_limit(self, run, problem):
         """Whether a run's time verdict is in doubt: it ended near its limit, or

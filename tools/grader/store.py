@@ -15,15 +15,20 @@ programs are files of their own beside the database, named by their digest.
 A row whose verdict is a judge error is kept to be shown, and done again by
 the next grading. `again` remembers a grading --again that has not completed:
 the same command goes on from it, taking what it stored. `standing` holds the cells of the last complete grading,
-for `evalueaza show`. Only the grader's main process writes; each finished
-compile, run or check is committed as it ends (WAL, synchronous FULL: a power
-cut loses nothing that was committed).
+for `evalueaza show`. Only the grader's main process writes. Each finished
+compile, run or check is handed to the store's writer thread as it ends, which
+commits it at once on a connection of its own (WAL, synchronous FULL: a power
+cut loses nothing that was committed); what ends while it commits goes in its
+next commit. The main process never waits for the disk while the slots do:
+until a row is committed, the store reads it back from what it was handed.
 """
 
 import fcntl
 import hashlib
 import os
+import queue
 import sqlite3
+import threading
 import time
 import zlib
 from dataclasses import dataclass
@@ -111,8 +116,17 @@ class Store:
     def __init__(self, results_dir, create=True):
         self.folder = os.path.join(results_dir, FOLDER)
         self.programs = os.path.join(self.folder, "programe")
-        path = os.path.join(self.folder, "rezultate.db")
+        path = self.path = os.path.join(self.folder, "rezultate.db")
         self._lock = None
+        self.commit_seconds = 0.0  # the writer's, in its commits
+        self._writer = None
+        self._handed = queue.Queue()
+        self._failed = None       # what stopped the writer: raised in the main process
+        self._sequence = 0
+        # Rows handed to the writer and not yet committed, each with the number
+        # of the put that handed it: {kind: {key: (number, row as read)}}.
+        self._pending = {"compile": {}, "run": {}, "check": {}, "blob": {}}
+        self._pending_lock = threading.Lock()
         if not create:
             if not os.path.isfile(path):
                 raise StoreError(f"no grading has been kept in {results_dir} (no {path})")
@@ -149,65 +163,157 @@ class Store:
                              "grade into another --results folder") from None
 
     def close(self):
+        """What was handed to the writer committed, unless it failed (said
+        already, or by drain()), and the store closed."""
+        if self._writer is not None:
+            self._handed.put(None)
+            self._writer.join()
+            self._writer = None
         self.db.close()
         if self._lock is not None:
             self._lock.close()
 
     # Reading.
 
+    def _handed_row(self, kind, key):
+        with self._pending_lock:
+            handed = self._pending[kind].get(key)
+        return handed[1] if handed else None
+
     def compile(self, key):
-        return self.db.execute("SELECT verdict, detail, messages, program, at FROM compiles WHERE key=?",
-                               (key,)).fetchone()
+        return self._handed_row("compile", key) or self.db.execute(
+            "SELECT verdict, detail, messages, program, at FROM compiles WHERE key=?", (key,)).fetchone()
 
     def run(self, key):
-        return self.db.execute("SELECT verdict, detail, cpu, wall, memory_kb, answer, answer_state, tries, "
-                               "other_cpu, time_limit, memory_limit, refused, at FROM runs WHERE key=?",
-                               (key,)).fetchone()
+        return self._handed_row("run", key) or self.db.execute(
+            "SELECT verdict, detail, cpu, wall, memory_kb, answer, answer_state, tries, "
+            "other_cpu, time_limit, memory_limit, refused, at FROM runs WHERE key=?", (key,)).fetchone()
 
     def check(self, key, answer, state):
-        return self.db.execute("SELECT points, message, accepted, at FROM checks "
-                               "WHERE key=? AND answer=? AND answer_state=?",
-                               (key, answer or "", state)).fetchone()
+        return self._handed_row("check", (key, answer or "", state)) or self.db.execute(
+            "SELECT points, message, accepted, at FROM checks WHERE key=? AND answer=? AND answer_state=?",
+            (key, answer or "", state)).fetchone()
 
     def blob(self, sha):
-        row = self.db.execute("SELECT packed, data FROM blobs WHERE sha=?", (sha,)).fetchone()
+        row = self._handed_row("blob", sha) or self.db.execute(
+            "SELECT packed, data FROM blobs WHERE sha=?", (sha,)).fetchone()
         if row is None:
             return None
         return zlib.decompress(row[1]) if row[0] else bytes(row[1])
 
     def has_blob(self, sha):
-        return self.db.execute("SELECT 1 FROM blobs WHERE sha=?", (sha,)).fetchone() is not None
+        return self._handed_row("blob", sha) is not None or self.db.execute(
+            "SELECT 1 FROM blobs WHERE sha=?", (sha,)).fetchone() is not None
 
     def program_path(self, sha):
         return os.path.join(self.programs, sha)
 
-    # Writing: each call one transaction, committed before it returns.
+    # Writing. put() hands its rows to the writer; every other write is one
+    # transaction of the main process's, after what the writer was handed.
 
-    def _blobs(self, blobs):
-        self.db.executemany("INSERT OR IGNORE INTO blobs VALUES (?, ?, ?, ?)",
-                            [(b.sha, b.size, int(b.packed), b.data) for b in blobs
-                             if b is not None and b.data is not None])
+    @staticmethod
+    def _blobs(db, blobs):
+        db.executemany("INSERT OR IGNORE INTO blobs VALUES (?, ?, ?, ?)",
+                       [(b.sha, b.size, int(b.packed), b.data) for b in blobs if b is not None and b.data is not None])
 
     def put(self, compiles=(), runs=(), checks=(), blobs=()):
-        """Rows finished together, in one commit."""
-        with self.db:
-            self.db.execute("BEGIN")
-            self._blobs(blobs)
-            now = time.time()
-            self.db.executemany("INSERT OR REPLACE INTO compiles VALUES (?, ?, ?, ?, ?, ?)",
-                                [row + (now,) for row in compiles])
-            # A run's row: its key, what it did, when, the limits it ran under, and whether it was refused memory.
-            self.db.executemany("INSERT OR REPLACE INTO runs VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                                [row[:10] + (now,) + row[10:] for row in runs])
-            self.db.executemany("INSERT OR REPLACE INTO checks VALUES (?, ?, ?, ?, ?, ?, ?)",
-                                [(key, answer or "", state, points, message, accepted, now)
-                                 for key, answer, state, points, message, accepted in checks])
+        """Rows finished together, committed together by the writer; read back
+        from here until they are. A commit that failed is raised here."""
+        self._raise_failure()
+        batch = self._batch(compiles, runs, checks, blobs)
+        self._sequence += 1
+        with self._pending_lock:
+            self._mark(batch, self._sequence, keep=True)
+        if self._writer is None:
+            self._writer = threading.Thread(target=self._write, name="store-writer", daemon=True)
+            self._writer.start()
+        self._handed.put((self._sequence, batch))
+
+    @staticmethod
+    def _batch(compiles, runs, checks, blobs):
+        """The rows as they are written, stamped now: a run's row is its key,
+        what it did, when, the limits it ran under, and whether it was refused memory."""
+        now = time.time()
+        return ([row + (now,) for row in compiles], [row[:10] + (now,) + row[10:] for row in runs],
+                [(key, answer or "", state, points, message, accepted, now)
+                 for key, answer, state, points, message, accepted in checks],
+                [b for b in blobs if b is not None and b.data is not None])
+
+    def _mark(self, batch, number, keep):
+        """The rows of a batch noted as handed (keep), or as committed: then no
+        longer read from here, unless a later put handed them again."""
+        compiles, runs, checks, blobs = batch
+        rows = [("compile", row[0], row[1:]) for row in compiles]
+        rows += [("run", row[0], row[1:10] + row[11:] + (row[10],)) for row in runs]
+        rows += [("check", row[:3], row[3:]) for row in checks]
+        rows += [("blob", b.sha, (int(b.packed), b.data)) for b in blobs]
+        for kind, key, row in rows:
+            if keep:
+                self._pending[kind][key] = (number, row)
+            elif self._pending[kind].get(key, (None,))[0] == number:
+                del self._pending[kind][key]
+
+    @classmethod
+    def _insert(cls, db, batch):
+        compiles, runs, checks, blobs = batch
+        cls._blobs(db, blobs)
+        db.executemany("INSERT OR REPLACE INTO compiles VALUES (?, ?, ?, ?, ?, ?)", compiles)
+        db.executemany("INSERT OR REPLACE INTO runs VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", runs)
+        db.executemany("INSERT OR REPLACE INTO checks VALUES (?, ?, ?, ?, ?, ?, ?)", checks)
+
+    def _write(self):
+        """The writer thread: each commit takes every batch handed so far. One
+        that fails is kept to be raised, and nothing more is committed: what is
+        handed after it is only let go of, so that drain() still returns."""
+        db = None
+        ending = False
+        while not ending:
+            batches = [self._handed.get()]
+            while not self._handed.empty():
+                batches.append(self._handed.get())
+            ending = None in batches
+            try:
+                work = [b for b in batches if b is not None]
+                if work and self._failed is None:
+                    db = db or self._writer_db()
+                    start = time.perf_counter()
+                    with db:
+                        db.execute("BEGIN")
+                        for _, batch in work:
+                            self._insert(db, batch)
+                    self.commit_seconds += time.perf_counter() - start
+                    with self._pending_lock:
+                        for number, batch in work:
+                            self._mark(batch, number, keep=False)
+            except Exception as error:  # raised in the main process, whatever it is
+                self._failed = error
+            finally:
+                for _ in batches:
+                    self._handed.task_done()
+        if db is not None:
+            db.close()
+
+    def _writer_db(self):
+        db = sqlite3.connect(self.path, isolation_level=None)
+        db.execute("PRAGMA synchronous=FULL")
+        return db
+
+    def _raise_failure(self):
+        if self._failed is not None:
+            raise self._failed
+
+    def drain(self):
+        """Everything handed to the writer committed; what stopped it raised."""
+        if self._writer is not None:
+            self._handed.join()
+        self._raise_failure()
 
     def set_standing(self, rows, blobs):
         """The cells of a grading just completed, in place of the last one's."""
+        self.drain()
         with self.db:
             self.db.execute("BEGIN")
-            self._blobs(blobs)
+            self._blobs(self.db, blobs)
             self.db.execute("DELETE FROM standing")
             self.db.executemany("INSERT INTO standing VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)", rows)
 
@@ -226,6 +332,7 @@ class Store:
         if row is not None:
             return row[0]
         since = time.time()
+        self.drain()
         with self.db:
             self.db.execute("BEGIN")
             self.db.execute("DELETE FROM again")
@@ -233,6 +340,7 @@ class Store:
         return since
 
     def again_done(self):
+        self.drain()
         with self.db:
             self.db.execute("BEGIN")
             self.db.execute("DELETE FROM again")
@@ -241,6 +349,7 @@ class Store:
         return {row[0] for row in self.db.execute("SELECT name FROM report_folders")}
 
     def set_report_folders(self, names):
+        self.drain()
         with self.db:
             self.db.execute("BEGIN")
             self.db.execute("DELETE FROM report_folders")
