@@ -181,9 +181,10 @@ struct slow_contest : contest {
 bool some_are_graded(const slow_contest& c) {
   std::string spin2 = c.tmp + std::string(1, '\0') + "2";
   auto started = std::chrono::steady_clock::now();
-  while (processes_with(spin2) == 0 && seconds_since(started) < 60)
+  bool seen = false;  // once: it may have ended by a second look, on a loaded machine
+  while (!(seen = processes_with(spin2) > 0) && seconds_since(started) < 60)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  if (processes_with(spin2) == 0) return false;
+  if (!seen) return false;
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   return true;
 }
@@ -363,22 +364,35 @@ TEST(Store, AStoppedGradingCountsWhatItKeptAsTheNextFindsIt) {
 // it kept.
 TEST(Store, AStopWaitsForTheResultsStillBeingCommitted) {
   slow_contest c;
-  background grader(c, c.args, {"TMPDIR=" + c.tmp});
-  ASSERT_GT(grader.pid, 0);
-  ASSERT_TRUE(some_are_graded(c)) << grader.err();
+  // Takes the lock once told to ("go"), and lets it go once told to ("release").
   std::string hold = std::string(PYTHON3) +
-                     " -c \"import sqlite3, sys, time; db = sqlite3.connect(sys.argv[1], isolation_level=None); "
-                     "db.execute('BEGIN IMMEDIATE'); print('locked', flush=True); time.sleep(1.5); "
-                     "db.execute('COMMIT')\" " +
-                     c.dir.file("rez/.evalueaza/rezultate.db");
+                     " -c \"import os, sqlite3, sys, time\n"
+                     "def told(name):\n"
+                     "    while not os.path.exists(name): time.sleep(0.01)\n"
+                     "told(sys.argv[2]); db = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=60)\n"
+                     "db.execute('BEGIN IMMEDIATE'); print('locked', flush=True)\n"
+                     "told(sys.argv[3]); db.execute('COMMIT')\" " +
+                     c.dir.file("rez/.evalueaza/rezultate.db") + " " + c.dir.file("go") + " " + c.dir.file("release");
   FILE* locker = popen(hold.c_str(), "r");
   ASSERT_NE(locker, nullptr);
+  background grader(c, c.args, {"TMPDIR=" + c.tmp});
+  ASSERT_GT(grader.pid, 0);
+  // Locked once planned: the spinners' runs (0.2 s each, eight on two slots) go on.
+  ASSERT_TRUE(grader.wait_for(" to grade")) << grader.err();
+  c.dir.write("go", "");
   char said[16] = {};
   ASSERT_NE(fgets(said, sizeof said, locker), nullptr);
   ASSERT_EQ(std::string(said), "locked\n");
-  // The spinners' runs (0.2 s each) end meanwhile, and wait to be committed.
-  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  // A contestant graded from here on was said once its last result waited for the lock.
+  auto graded = [&] { return split(grader.err(), '\n').size(); };
+  size_t before = graded();
+  auto started = std::chrono::steady_clock::now();
+  while (graded() == before && seconds_since(started) < 60)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GT(graded(), before) << grader.err();
   kill(-grader.pid, SIGINT);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // a grader that does not wait has ended
+  c.dir.write("release", "");
   EXPECT_EQ(grader.wait(), 130) << grader.err();
   EXPECT_EQ(pclose(locker), 0);
   auto [kept, gradable] = counted(grader.err(), "graded");
