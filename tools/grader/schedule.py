@@ -4,7 +4,7 @@ is for only by its kind ("compile", "run", "repeat", "check") and its key;
 what a result means is grading.py's."""
 
 from collections import deque
-from dataclasses import dataclass, replace
+from dataclasses import dataclass
 
 # The order in which waiting tasks are taken: a repeat first (its first try is
 # in hand), then what others wait for (a compile: a contestant's runs; a check
@@ -22,7 +22,7 @@ class Task:
     avoid: int = None   # the slot not to use: a repeat's first slot
     first: dict = None  # a repeat's first outcome
     group: str = None   # what it has in common with others (a run's program), to hurry them together
-    hurried: bool = False  # ahead of the runs that are the first of their group
+    taken: bool = False    # handed to a slot
 
 
 class Schedule:
@@ -30,6 +30,8 @@ class Schedule:
         self.jobs = 1               # the slots there are
         self.queues = {kind: deque() for kind in ORDER}
         self.firsts = deque()       # the runs that are the first of their group
+        self.hurried = deque()      # runs hurried, ahead of all others (each still in its queue, skipped there)
+        self.in_queue = {}          # (kind, group) -> its tasks put in a queue: hurried without a look at the rest
         self.groups = set()         # the groups a run of which has been queued
         self.waiting = {}           # (kind, key) -> what waits for the task's result
         self.first_queued = None    # called as the first task waits: the slots can start then
@@ -47,18 +49,18 @@ class Schedule:
                 self.firsts.append(task)
             else:
                 self.queues[kind].append(task)
+                if group is not None:
+                    self.in_queue.setdefault((kind, group), []).append(task)
         self.waiting[(kind, key)].append(waiter)
 
     def hurry(self, kind, group):
         """The waiting tasks of this kind and group first: a program that ran to
         its time limit once likely runs to it on its other tests, the longest
         work, best started before the tail rather than left for it."""
-        queue = self.queues[kind]
-        ahead = [replace(task, hurried=True) for task in queue if task.group == group]
+        ahead = [task for task in self.in_queue.pop((kind, group), ()) if not task.taken]
         if ahead:
-            rest = [task for task in queue if task.group != group]
-            queue.clear()
-            queue.extend(ahead + rest)
+            self.in_queue[(kind, group)] = ahead  # hurried again if it meets its limit again
+        self.hurried.extendleft(reversed(ahead))  # the latest first, in their own order
 
     def repeat(self, task, slot, first):
         """The task again, in another slot where there is one, its first outcome kept."""
@@ -72,10 +74,16 @@ class Schedule:
         return self.waiting.pop((kind, key))
 
     def pending(self):
-        return sum(len(q) for q in self.queues.values()) + len(self.firsts)
+        return sum(1 for q in self.queues.values() for task in q if not task.taken) + len(self.firsts)
 
     def next_task(self, idle):
         """(slot, task) for one of the idle slots, or None."""
+        chosen = self._next(idle)
+        if chosen is not None:
+            chosen[1].taken = True
+        return chosen
+
+    def _next(self, idle):
         repeats = self.queues["repeat"]
         for i, task in enumerate(repeats):
             others = idle - {task.avoid}
@@ -83,8 +91,16 @@ class Schedule:
                 del repeats[i]
                 return min(others or idle), task
         for kind in ORDER[1:]:
-            if kind == "run" and self.firsts and not (self.queues[kind] and self.queues[kind][0].hurried):
-                return min(idle), self.firsts.popleft()
-            if self.queues[kind]:
-                return min(idle), self.queues[kind].popleft()
+            queue = self.queues[kind]
+            if kind == "run":
+                while self.hurried and self.hurried[0].taken:  # hurried twice, and taken the first time
+                    self.hurried.popleft()
+                if self.hurried:
+                    return min(idle), self.hurried.popleft()
+                if self.firsts:
+                    return min(idle), self.firsts.popleft()
+            while queue and queue[0].taken:  # hurried, and taken ahead
+                queue.popleft()
+            if queue:
+                return min(idle), queue.popleft()
         return None
