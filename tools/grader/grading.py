@@ -18,7 +18,6 @@ from .languages import LANGUAGES, compile_limits, language_of, version_of
 from .sandbox import Run
 from .schedule import Schedule
 from .scoring import test_points
-from .show import compiler_messages_of
 from .slots import WorkerFault
 from .steps import check_stored, compile_judge, compile_source, run_and_check
 from .store import Packed, digest, file_digest, flush_file
@@ -88,8 +87,9 @@ class Grading:
         self.schedule = Schedule()   # the cells waiting for each task
         self.results = {}           # (name, problem, d) -> Result
         self.fresh = set()          # (kind, key) of what this grading stored
-        self._read = None
+        self._read = {}
         self._written = {}
+        self._messages = {}        # a compile's messages by their digest
         self.compile_keys = {}      # (name, problem) -> the key of that source's compile
         if again is not None:
             self.again_since = store.again_since(" ".join(sorted(again)) or "*")
@@ -201,17 +201,22 @@ class Grading:
         return [part for name in sorted(files) for part in (name, self._extra_digests[files[name]])] + args
 
     def _row(self, kind, *key):
-        """A row of the store: as this grading wrote it, or read; while
-        planning, each read once (nothing is written then)."""
+        """A row of the store: as this grading wrote it, or as read, each read
+        once (while a grading runs, only it writes the store)."""
         if kind == "check":  # an absent answer is kept as ""
             key = (key[0], key[1] or "", key[2])
         if (kind, key) in self._written:
             return self._written[(kind, key)]
-        if self._read is None:
-            return getattr(self.store, kind)(*key)
         if (kind, key) not in self._read:
             self._read[(kind, key)] = getattr(self.store, kind)(*key)
         return self._read[(kind, key)]
+
+    def _read_runs(self, keys):
+        """The store's rows of these runs, read in one query for the _row() calls that follow."""
+        wanted = [key for key in keys if ("run", (key,)) not in self._written and ("run", (key,)) not in self._read]
+        found = self.store.runs(wanted) if wanted else {}
+        for key in wanted:
+            self._read[("run", (key,))] = found.get(key)
 
     def _put(self, rows):
         """Rows into the store in one commit, and kept to be read back without it."""
@@ -231,7 +236,6 @@ class Grading:
         done(name, problem, d, result) is called as each cell gets its result."""
         self.done = done
         self._digests()
-        self._read = {}
         plan = Plan()
         handed = []
         for c in self.contestants:
@@ -255,7 +259,7 @@ class Grading:
                     sha = file_digest(entry.path)
                     for cell in cells:
                         cell.program, cell.program_path = sha, entry.path
-                        self._to_run(cell)
+                    self._to_runs(cells)
                 else:
                     # Queued as it is found: the slots start on the first while the rest is planned.
                     key = self.compile_keys[(c.name, p.name)] = self._compile_key(entry.path, p)
@@ -266,7 +270,6 @@ class Grading:
         self._hand_in(handed)
         plan.fixed = sum(1 for r in self.results.values() if r.run.verdict in (NOT_HANDED_IN, TWO_FILES))
         plan.found = len(self.results) - plan.fixed
-        self._read = None
         self.plan_ = plan
         return plan
 
@@ -312,15 +315,24 @@ class Grading:
             self.schedule.wait("compile", key, cell, work)
 
     def _compiled(self, cells, verdict, program):
-        for cell in cells:
-            if verdict == OK:
-                cell.program, cell.program_path = program, self.store.program_path(program)
-                self._to_run(cell)
-            else:
+        if verdict != OK:
+            for cell in cells:
                 self._resolve_from_store(cell)
+            return
+        for cell in cells:
+            cell.program, cell.program_path = program, self.store.program_path(program)
+        self._to_runs(cells)
+
+    def _to_runs(self, cells):
+        """A program's cells to run, where the store does not hold their runs
+        (read in one query: the store's lookups cost more than its rows)."""
+        for cell in cells:
+            cell.run_key = self._run_key(cell)
+        self._read_runs([cell.run_key for cell in cells])
+        for cell in cells:
+            self._to_run(cell)
 
     def _to_run(self, cell):
-        cell.run_key = self._run_key(cell)
         row = self._row("run", cell.run_key)
         if ("run", cell.run_key) not in self.fresh and (
                 row is None or row[0] == JUDGE_ERROR or self._again(cell.name, "run", cell.run_key, row) or
@@ -506,7 +518,13 @@ class Grading:
         entry = contestant.entries.get(problem.name)
         if entry is None or entry.kind != "source":
             return None
-        return compiler_messages_of(self.store, self.compile_keys[(contestant.name, problem.name)])
+        row = self._row("compile", self.compile_keys[(contestant.name, problem.name)])
+        if row is None or not row[2]:
+            return None
+        # Asked for twice (written ahead, then at the end): read once.
+        if row[2] not in self._messages:
+            self._messages[row[2]] = self.store.blob(row[2])
+        return self._messages[row[2]]
 
     def standing(self):
         """The rows of `standing` for this grading's cells, and the test files to keep."""

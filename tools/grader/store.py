@@ -58,6 +58,11 @@ CREATE TABLE again (what TEXT PRIMARY KEY, since REAL NOT NULL);
 """
 
 
+# A run's row as it is read.
+RUN_COLUMNS = ("verdict, detail, cpu, wall, memory_kb, answer, answer_state, tries, other_cpu, time_limit, "
+               "memory_limit, refused, at")
+
+
 class StoreError(Exception):
     """The store cannot be used: one line for the organiser."""
 
@@ -185,9 +190,20 @@ class Store:
             "SELECT verdict, detail, messages, program, at FROM compiles WHERE key=?", (key,)).fetchone()
 
     def run(self, key):
-        return self._handed_row("run", key) or self.db.execute(
-            "SELECT verdict, detail, cpu, wall, memory_kb, answer, answer_state, tries, "
-            "other_cpu, time_limit, memory_limit, refused, at FROM runs WHERE key=?", (key,)).fetchone()
+        return self._handed_row("run", key) or self.db.execute(f"SELECT {RUN_COLUMNS} FROM runs WHERE key=?",
+                                                               (key,)).fetchone()
+
+    def runs(self, keys):
+        """{key: its row, as run() gives it} for those of keys that are stored, in a query or few."""
+        found = {}
+        for at in range(0, len(keys), 500):
+            part = keys[at:at + 500]
+            for key, *row in self.db.execute(
+                    f"SELECT key, {RUN_COLUMNS} FROM runs WHERE key IN ({', '.join('?' * len(part))})", part):
+                found[key] = tuple(row)
+        for key in keys:
+            found[key] = self._handed_row("run", key) or found.get(key)
+        return {key: row for key, row in found.items() if row is not None}
 
     def check(self, key, answer, state):
         return self._handed_row("check", (key, answer or "", state)) or self.db.execute(
