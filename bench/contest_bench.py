@@ -20,6 +20,7 @@ either way, so the two are taken in turns ROUNDS times (default 3), each round
 into fresh folders, and the median ratio is the figure.
 """
 
+import compileall
 import os
 import shlex
 import statistics
@@ -106,6 +107,9 @@ def main():
     count = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     jobs = int(sys.argv[3]) if len(sys.argv) > 3 else os.cpu_count() or 1
     rounds = int(sys.argv[4]) if len(sys.argv) > 4 else 3
+    # The grader's modules byte-compiled, as its first grading on a machine leaves
+    # them: where PYTHONDONTWRITEBYTECODE is set, every round would compile them again.
+    compileall.compile_dir(os.path.join(HERE, "..", "tools", "grader"), quiet=1)
     with tempfile.TemporaryDirectory(prefix="contest-bench-") as root:
         contestants = make_contest(root, kit_bin, count)
         ratios = []
