@@ -95,13 +95,21 @@ class Slots:
         context = multiprocessing.get_context("spawn")
         self.workers = []
         self.busy = {}
-        # A signal that stops the grading is held until each worker can take it.
+        # A signal that stops the grading waits until the workers are started, so
+        # that the grader stops them all. A new process does not take the mask, and
+        # Python would raise Ctrl-C in a starting worker's imports, each printing its
+        # traceback: a worker starts with it ignored, which it stays, and one pressed
+        # just as a worker is being started is lost (pressed again, it stops the grading).
         held = signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)
         try:
             for slot in range(jobs):
                 ours, theirs = context.Pipe()
                 process = context.Process(target=_worker, args=(theirs, slot, scratch, os.getpid()), daemon=True)
-                process.start()
+                interrupt = signal.signal(signal.SIGINT, signal.SIG_IGN)
+                try:
+                    process.start()
+                finally:
+                    signal.signal(signal.SIGINT, interrupt)
                 theirs.close()
                 self.workers.append((process, ours))
         finally:
