@@ -125,7 +125,8 @@ def _write_reports(args, contest, contestants, rows, grade_state, store, ahead):
     files[os.path.join(args.results, "index.html")] = page.render(contest, rows, _show_command(args),
                                                                   handed_in).encode()
     existed = {c.name for c in contestants if os.path.isdir(os.path.join(args.results, c.name))}
-    report.write_atomically(files, ahead.finish())
+    written = ahead.finish()
+    report.write_atomically(files, written, ahead.whole(files))
     # What an earlier grading wrote there and this one did not: gone with what it
     # showed. A folder this grading made holds nothing else.
     names = {c.name for c in contestants}
@@ -189,7 +190,8 @@ def grade(args, kit_bin, graded=None):
         progress = report.Progress(contest, contestants)
         by_name = {c.name: c for c in contestants}
         ahead = report.Ahead(os.path.join(store.folder, "inainte"), contest,
-                             lambda name, p, points: _own_files(args, contest, state, by_name[name], p, points))
+                             lambda name, p, points: _own_files(args, contest, state, by_name[name], p, points),
+                             args.results)
 
         def done(*cell):
             progress(*cell)

@@ -28,16 +28,27 @@ def _holds(path, data):
         return False
 
 
-def write_atomically(files, ahead=None):
+def write_atomically(files, ahead=None, whole=None):
     """Each path of {path: bytes} holds its bytes, or what it held before;
     never a part of either, a power cut included. A file that already holds
     its bytes is left as it is. ahead: {path: (part, bytes)}, files already
     on disk under another name on the same file system (Ahead's), each taken
-    where it still holds the bytes wanted."""
-    ahead = ahead or {}
+    where it still holds the bytes wanted. whole: {folder: where its files
+    are made}, folders not there yet, each moved into place at once with its
+    files (those of ahead already there, the rest written there)."""
+    ahead, whole = ahead or {}, whole or {}
     parts, written, folders = [], [], set()
     try:
         for path, data in files.items():
+            folder = _under(path, whole)
+            if folder is not None:
+                if ahead.get(path, (None, None))[1] != data:
+                    part = os.path.join(whole[folder], os.path.relpath(path, folder))
+                    os.makedirs(os.path.dirname(part), exist_ok=True)
+                    with open(part, "wb") as f:
+                        f.write(data)
+                    written.append(part)
+                continue
             if _holds(path, data):
                 continue
             folder = os.path.dirname(os.path.abspath(path))
@@ -55,6 +66,8 @@ def write_atomically(files, ahead=None):
         # once, which the file system's journal takes together.
         with ThreadPoolExecutor(max_workers=32) as pool:
             list(pool.map(flush_file, written))
+        for folder, made in whole.items():
+            os.rename(made, folder)  # not os.replace: a folder made meanwhile is not taken over
         for part, path in parts:
             os.replace(part, path)
         parts = []
@@ -62,6 +75,17 @@ def write_atomically(files, ahead=None):
         for part, _ in parts:
             if os.path.exists(part):
                 os.unlink(part)
+
+
+def _under(path, folders):
+    """The one of folders (each a path as the files' are made) that path is in, or None."""
+    parent = os.path.dirname(path)
+    while parent and parent not in folders:
+        up = os.path.dirname(parent)
+        if up == parent:
+            return None
+        parent = up
+    return parent or None
 
 
 class Ahead:
@@ -77,13 +101,17 @@ class Ahead:
     whose bytes are still the ones wanted at the end is taken
     (write_atomically); the rest are written there as before.
 
+    They wait there in the folders they are to be in under into (the results
+    folder), so that a contestant's folder that is not in the results yet is
+    moved there whole (whole()), instead of file by file.
+
     files_of(name, problem, points) gives {path: bytes} for a contestant's
     problem, its tests' points in test order."""
 
-    def __init__(self, folder, contest, files_of):
+    def __init__(self, folder, contest, files_of, into):
         shutil.rmtree(folder, ignore_errors=True)
         os.makedirs(folder)
-        self.folder, self.files_of = folder, files_of
+        self.folder, self.files_of, self.into = folder, files_of, into
         self.problems = {p.name: p for p in contest.problems}
         self.results = {}     # (name, problem) -> {d: result}
         self.written = {}     # path -> (part, bytes), flushed
@@ -114,7 +142,9 @@ class Ahead:
                         break
                     if _holds(path, data):
                         continue
-                    part = os.path.join(self.folder, f"{len(self.written)}.part")
+                    part = os.path.join(self.folder, os.path.relpath(path, self.into))
+                    os.makedirs(os.path.dirname(part), exist_ok=True)
+                    self.written.pop(path, None)  # written again (a problem graded again): taken once whole
                     with open(part, "wb") as f:
                         f.write(data)
                         f.flush()
@@ -132,6 +162,22 @@ class Ahead:
             self.writer.join()
             self.writer = None
         return self.written
+
+    def whole(self, files):
+        """{folder: where its files are written here}, for each folder of
+        into's own that is not there yet, and where what was written ahead is
+        wanted in files ({path: bytes}) with those bytes; after finish()."""
+        tops, unfit = {self._top(path) for path in files} - {None}, set()
+        for path, (_, data) in self.written.items():
+            if files.get(path) != data:
+                unfit.add(self._top(path))
+        return {os.path.join(self.into, top): os.path.join(self.folder, top) for top in tops - unfit
+                if not os.path.lexists(os.path.join(self.into, top))}
+
+    def _top(self, path):
+        """The folder of into's own that path is in, or None."""
+        top, inside, _ = os.path.relpath(path, self.into).partition(os.sep)
+        return top if inside and top != os.pardir else None
 
     def close(self):
         self.finish()
