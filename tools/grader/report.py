@@ -38,13 +38,19 @@ def write_atomically(files, ahead=None, whole=None):
     files (those of ahead already there, the rest written there)."""
     ahead, whole = ahead or {}, whole or {}
     parts, written, folders = [], [], set()
+
+    def make(folder):
+        if folder not in folders:  # a contestant's files share their folders
+            os.makedirs(folder, exist_ok=True)
+            folders.add(folder)
+
     try:
         for path, data in files.items():
             folder = _under(path, whole)
             if folder is not None:
                 if ahead.get(path, (None, None))[1] != data:
                     part = os.path.join(whole[folder], os.path.relpath(path, folder))
-                    os.makedirs(os.path.dirname(part), exist_ok=True)
+                    make(os.path.dirname(part))
                     with open(part, "wb") as f:
                         f.write(data)
                     written.append(part)
@@ -52,9 +58,7 @@ def write_atomically(files, ahead=None, whole=None):
             if _holds(path, data):
                 continue
             folder = os.path.dirname(os.path.abspath(path))
-            if folder not in folders:  # a contestant's files share their folders
-                os.makedirs(folder, exist_ok=True)
-                folders.add(folder)
+            make(folder)
             part, made = ahead.get(path, (None, None))
             if made != data:
                 part = os.path.join(folder, f".{os.path.basename(path)}.{os.getpid()}.part")
