@@ -124,35 +124,50 @@ class Ahead:
         self.stopping = False
 
     def start(self):
-        """From here on, each problem completed is written ahead (not while
-        planning: a grading with nothing to do writes only what changed)."""
+        """From here on, each problem completed is written ahead, and first
+        those that planning completed (not while planning: a grading with
+        nothing to do writes only what changed)."""
         self.writer = threading.Thread(target=self._write, daemon=True)
         self.writer.start()
+        for (name, problem), own in self.results.items():
+            self._completed(name, self.problems[problem], own)
 
     def __call__(self, name, problem, d, result):
         own = self.results.setdefault((name, problem), {})
         own[d] = result
-        p = self.problems[problem]
-        if self.writer is not None and len(own) == len(p.tests):
+        if self.writer is not None:
+            self._completed(name, self.problems[problem], own)
+
+    def _completed(self, name, p, own):
+        if len(own) == len(p.tests):
             points = test_points(p.score, {t: own[t] for t in p.tests})  # in test order, as at the end
             self.queue.put(self.files_of(name, p, [points[t] for t in p.tests]))
 
     def _write(self):
         try:
             while not self.stopping:
-                files = self.queue.get()
-                for path, data in (files or {}).items():
+                # All that waits, written and then flushed: the flushes after the first
+                # find most of the journal's work done.
+                batch = [self.queue.get()]
+                while not self.queue.empty():
+                    batch.append(self.queue.get())
+                made = {}
+                for files in batch:
+                    for path, data in (files or {}).items():
+                        if self.stopping:
+                            break
+                        if _holds(path, data):
+                            continue
+                        part = os.path.join(self.folder, os.path.relpath(path, self.into))
+                        os.makedirs(os.path.dirname(part), exist_ok=True)
+                        self.written.pop(path, None)  # written again (a problem graded again): taken once whole
+                        with open(part, "wb") as f:
+                            f.write(data)
+                        made[path] = (part, data)
+                for path, (part, data) in made.items():
                     if self.stopping:
                         break
-                    if _holds(path, data):
-                        continue
-                    part = os.path.join(self.folder, os.path.relpath(path, self.into))
-                    os.makedirs(os.path.dirname(part), exist_ok=True)
-                    self.written.pop(path, None)  # written again (a problem graded again): taken once whole
-                    with open(part, "wb") as f:
-                        f.write(data)
-                        f.flush()
-                        os.fsync(f.fileno())
+                    flush_file(part)
                     self.written[path] = (part, data)
         except OSError:
             pass  # the rest is written at the end, which says what stops it
