@@ -38,6 +38,7 @@
 """
 
 import argparse
+import gc
 import glob
 import os
 import shutil
@@ -199,6 +200,10 @@ def grade(args, kit_bin, graded=None):
 
         plan = state.plan(done)
         planned = time.perf_counter()
+        # What planning made lives to the end, and so does what each result adds: the
+        # collector need not walk it again at each pass (a pass over a contest of 300
+        # took tens of milliseconds, a few of them in the reports' time).
+        gc.freeze()
         stop_servers()  # what planning built in the sandbox (a validator): the slots have their own
         gradable = len(plan.cells) - plan.fixed
         warn(f"{plan.found} of {gradable} tests found in the results store, {gradable - plan.found} to grade")
@@ -214,12 +219,14 @@ def grade(args, kit_bin, graded=None):
                 state.settle()
             progress.finish()
             worked = time.perf_counter()
-            slots.close(stop=not completed)
+            gc.freeze()
             if not completed:
+                slots.close()
                 kept = len(state.results) - plan.fixed  # counted as the planning's line counts them
                 warn(f"stopped: {kept} of {gradable} tests graded are kept in the results store; "
                      "the same command goes on from there")
                 return 128 + stopping.signum
+            slots.let_go()  # they end as the reports are written, waited for at the end
         signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)  # the reports are written whole
         state.score()
         rows = report.ranked(contest, contestants, state.results)
@@ -250,6 +257,7 @@ def grade(args, kit_bin, graded=None):
             ahead.close()
         shutil.rmtree(scratch, ignore_errors=True)
         store.close()
+        gc.unfreeze()
 
 
 def _profile(wall, planning, working, busy, jobs, store_seconds):

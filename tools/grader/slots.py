@@ -94,6 +94,7 @@ class Slots:
     def __init__(self, jobs, scratch):
         context = multiprocessing.get_context("spawn")
         self.workers = []
+        self.ended = []  # let go, not waited for yet
         self.busy = {}
         # A signal that stops the grading waits until the workers are started, so
         # that the grader stops them all. A new process does not take the mask, and
@@ -200,11 +201,19 @@ class Slots:
                 except ProcessLookupError:
                     pass  # ended already: run() says so
 
+    def let_go(self):
+        """Every worker told that no task is coming: it ends its sandboxes and
+        exits by itself, while this process goes on; close() waits for it."""
+        for process, connection in self.workers:
+            connection.close()
+        self.ended, self.workers = self.ended + self.workers, []
+
     def close(self, stop=True):
         """Ends every worker and waits for it: at once, with its sandboxes and
         the run in progress (stop), or as it finishes its task."""
         self._end(self.workers, stop)
-        self.workers = []
+        self._end(self.ended, stop=False)
+        self.workers, self.ended = [], []
 
     @staticmethod
     def _end(workers, stop):
