@@ -132,8 +132,12 @@ TEST(Evalueaza, AContestOfThreeProblemsHandedInAsSources) {
   EXPECT_NE(r.out.find("concurs test 1: compile error"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("concurs test 1: not handed in"), std::string::npos) << r.out;
   EXPECT_NE(o.dir.read("rez/cristi/concurs.compilator.txt").find("error"), std::string::npos);
+  std::string page_as_graded = o.dir.read("rez/index.html"), csv_as_graded = o.dir.read("rez/rezultate.csv");
   r = o.evalueaza({"grade", "probleme", "concurenti", "--results", "rez"});
   EXPECT_EQ(r.out, trei_probleme_table);
+  // The rows made as each contestant's tests were graded, or all at the end from the store: the same bytes.
+  EXPECT_EQ(o.dir.read("rez/index.html"), page_as_graded);
+  EXPECT_EQ(o.dir.read("rez/rezultate.csv"), csv_as_graded);
 
   // The CSV, the score files and the page say the same.
   auto rows = split(o.dir.read("rez/rezultate.csv"), '\n');

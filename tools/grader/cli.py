@@ -53,6 +53,7 @@ from . import export, grading, languages, layout, page, report, show, steps, ver
 from .kinds import kit
 from .sandbox import Limits, Sandbox, SandboxUnavailable, stop_servers
 from .slots import STOP_SIGNALS, Slots, WorkerDied
+from .standings import Standings
 from .store import Store, StoreError, digest
 from .verdicts import GradingError
 
@@ -115,16 +116,16 @@ def _own_files(args, contest, grade_state, contestant, problem, points):
     return files
 
 
-def _write_reports(args, contest, contestants, rows, grade_state, store, ahead):
+def _write_reports(args, contest, contestants, rows, grade_state, store, ahead, standings):
     files = {}
     for c in contestants:
         for p in contest.problems:
             files.update(_own_files(args, contest, grade_state, c, p,
                                     [grade_state.results[(c.name, p.name, d)].points for d in p.tests]))
-    files[args.csv or os.path.join(args.results, "rezultate.csv")] = report.csv_table(contest, rows)
-    handed_in = {(c.name, p): e.file_name for c in contestants for p, e in c.entries.items() if e.kind != "absent"}
-    files[os.path.join(args.results, "index.html")] = page.render(contest, rows, _show_command(args),
-                                                                  handed_in).encode()
+    files[args.csv or os.path.join(args.results, "rezultate.csv")] = report.csv_table(contest, rows,
+                                                                                      standings.csv_lines())
+    files[os.path.join(args.results, "index.html")] = page.render(contest, rows, standings.show_command,
+                                                                  standings.files, standings.page_parts()).encode()
     existed = {c.name for c in contestants if os.path.isdir(os.path.join(args.results, c.name))}
     written = ahead.finish()
     report.write_atomically(files, written, ahead.whole(files))
@@ -194,9 +195,14 @@ def grade(args, kit_bin, graded=None):
                              lambda name, p, points: _own_files(args, contest, state, by_name[name], p, points),
                              args.results)
 
+        handed_in = {(c.name, p): e.file_name for c in contestants for p, e in c.entries.items()
+                     if e.kind != "absent"}
+        standings = Standings(contest, contestants, state.results, state.score_of, _show_command(args), handed_in)
+
         def done(*cell):
             progress(*cell)
             ahead(*cell)
+            standings(*cell)
 
         plan = state.plan(done)
         planned = time.perf_counter()
@@ -213,6 +219,7 @@ def grade(args, kit_bin, graded=None):
             slots.keep(work.jobs)
             progress.start_work()
             ahead.start()
+            standings.start()
             try:
                 completed = slots.run(work.next_task, state.finished, stopping, stopping.read)
             finally:
@@ -228,11 +235,10 @@ def grade(args, kit_bin, graded=None):
                 return 128 + stopping.signum
             slots.let_go()  # they end as the reports are written, waited for at the end
         signal.pthread_sigmask(signal.SIG_BLOCK, STOP_SIGNALS)  # the reports are written whole
-        state.score()
-        rows = report.ranked(contest, contestants, state.results)
+        rows = standings.rows()  # the points scored
         store.set_standing(*state.standing())
         store.again_done()
-        _write_reports(args, contest, contestants, rows, state, store, ahead)
+        _write_reports(args, contest, contestants, rows, state, store, ahead, standings)
         if args.profile:
             _profile(time.perf_counter() - began, planned - began, (worked - planned) if slots else 0.0,
                      slots.busy if slots else {}, work.jobs if slots else 0, store.commit_seconds)

@@ -72,7 +72,7 @@ class Plan:
 
 class Grading:
     """One grading of a contest: build_judges(), plan(), then the schedule's
-    tasks, each handed back to finished(), then score()."""
+    tasks, each handed back to finished(), then score_of() for each contestant."""
 
     def __init__(self, store, sandbox, kit_bin, contest, contestants, limits, checker_seconds, again):
         self.store, self.sandbox, self.kit_bin = store, sandbox, kit_bin
@@ -501,17 +501,17 @@ class Grading:
         points, message, accepted, _ = check_row
         if state in ("link", "special"):
             message += f" ({cell.problem.output or 'its standard output'} was not a regular file of the run)"
-        # The points come from the outcomes of all the problem's tests, when all are in (score()).
+        # The points come from the outcomes of all the problem's tests, when all are in (score_of()).
         return Result(points or 0, message, run, tries, other, outcome=(bool(accepted), points))
 
-    def score(self):
-        """The points of each test, from the outcomes of all its problem's tests
-        by the problem's score type (a group counts as a whole)."""
-        for c in self.contestants:
-            for p in self.contest.problems:
-                cells = {d: self.results[(c.name, p.name, d)] for d in p.tests}
-                for d, points in test_points(p.score, cells).items():
-                    cells[d].points = points
+    def score_of(self, name):
+        """The points of each of a contestant's tests, once all are graded: from
+        the outcomes of all its problem's tests by the problem's score type (a
+        group counts as a whole)."""
+        for p in self.contest.problems:
+            cells = {d: self.results[(name, p.name, d)] for d in p.tests}
+            for d, points in test_points(p.score, cells).items():
+                cells[d].points = points
 
     def compiler_messages(self, contestant, problem):
         """The compiler's messages on what this contestant handed in for problem, if it was compiled."""

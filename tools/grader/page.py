@@ -132,8 +132,44 @@ def _ranks(rows):
     return ranks
 
 
-def render(contest, rows, show_command, files):
-    """The page; files: {(name, problem): the file each contestant handed in}."""
+def parts(contest, row, show_command, files):
+    """What the page shows of one row that its rank does not change: its cells
+    of the standings after the rank, and the lines of its details after their
+    heading. files: as render's."""
+    cells = [f'<td class="name"><a href="#{_anchor(row.name)}">{escape(row.name)}</a></td>']
+    for p in contest.problems:
+        for d in p.tests:
+            r = row.results[(p.name, d)]
+            cells.append(f'<td class="cell {kind(r)}" title="{escape(_note(r))}">{points_text(r)}</td>')
+        cells.append(f'<td class="sum">{number(row.sums[p.name])}</td>')
+    cells.append(f'<td class="total">{number(row.total)}</td>')
+    details = ['<div class="scroll"><table>',
+               '<tr><th>Problema</th><th>Test</th><th>Puncte</th><th>Verdict</th><th>Timp</th>'
+               '<th>Memorie</th></tr>']
+    for p in contest.problems:
+        handed_in = files.get((row.name, p.name))
+        label = escape(p.name) + (f' <span class="note">({escape(handed_in)})</span>' if handed_in else "")
+        for d in p.tests:
+            r = row.results[(p.name, d)]
+            ran = _ran(r)
+            twice = f" (rulat de doua ori; celalalt {r.other_cpu:.3f} s)" if ran and r.tries == 2 else ""
+            details.append(f'<tr><td>{label}</td><td>{escape(d)}</td>'
+                           f'<td class="cell {kind(r)}">{points_text(r)}</td><td>{escape(verdict(r))}</td>'
+                           f'<td>{f"{r.run.cpu:.3f} s" if ran else ""}{twice}</td>'
+                           f'<td>{f"{r.run.memory_kb / 1024:.1f} MB" if ran else ""}</td></tr>')
+    details += ['</table></div>',
+                f'<p class="note screen-only">Raspunsurile programului la fiecare test: <code>'
+                f'{escape(show_command.replace("NUME", row.name))}</code></p>',
+                '<p class="sheet-only signature">Semnatura concurentului: ______________________________</p>',
+                '</section>']
+    return "".join(cells), details
+
+
+def render(contest, rows, show_command, files, made=None):
+    """The page; files: {(name, problem): the file each contestant handed in};
+    made: {name: parts()} already made of some of the rows."""
+    made = made or {}
+    shown = [made.get(row.name) or parts(contest, row, show_command, files) for row in rows]
     out = ['<!DOCTYPE html>', '<html lang="ro">', '<head>', '<meta charset="utf-8">',
            '<meta name="viewport" content="width=device-width, initial-scale=1">',
            '<title>Clasament</title>', f'<style>{STYLE}</style>', '</head>', '<body>',
@@ -147,43 +183,17 @@ def render(contest, rows, show_command, files):
         out += [f'<th>{escape(d)}</th>' for d in p.tests] + ['<th>&Sigma;</th>']
     out += ['</tr>', '</thead>', '<tbody>']
     ranks = _ranks(rows)
-    for rank, row in zip(ranks, rows):
-        cells = [f'<td class="rank">{rank}</td>',
-                 f'<td class="name"><a href="#{_anchor(row.name)}">{escape(row.name)}</a></td>']
-        for p in contest.problems:
-            for d in p.tests:
-                r = row.results[(p.name, d)]
-                cells.append(f'<td class="cell {kind(r)}" title="{escape(_note(r))}">{points_text(r)}</td>')
-            cells.append(f'<td class="sum">{number(row.sums[p.name])}</td>')
-        cells.append(f'<td class="total">{number(row.total)}</td>')
-        out.append(f'<tr data-contestant="{escape(row.name)}">' + "".join(cells) + '</tr>')
+    for rank, row, (cells, _) in zip(ranks, rows, shown):
+        out.append(f'<tr data-contestant="{escape(row.name)}"><td class="rank">{rank}</td>{cells}</tr>')
     out += ['</tbody>', '</table>', '</div>', '<h2>Detalii</h2>',
             '<p class="note">Un program oprit la limita de timp sau aproape de ea a fost rulat de doua ori; '
             'conteaza rularea mai rapida. Raspunsul scris de program la fiecare test este pastrat.</p>',
             '</div>']
-    for rank, row in zip(ranks, rows):
+    for rank, row, (_, details) in zip(ranks, rows, shown):
         sums = ", ".join(f"{escape(p.name)} {number(row.sums[p.name])}" for p in contest.problems)
         out += [f'<section class="detail" id="{_anchor(row.name)}">',
                 f'<h3>{rank}. {escape(row.name)}: {number(row.total)} puncte</h3>',
-                f'<p class="sheet-only">Locul {rank}; pe probleme: {sums}; total {number(row.total)} puncte.</p>',
-                '<div class="scroll"><table>',
-                '<tr><th>Problema</th><th>Test</th><th>Puncte</th><th>Verdict</th><th>Timp</th>'
-                '<th>Memorie</th></tr>']
-        for p in contest.problems:
-            handed_in = files.get((row.name, p.name))
-            label = escape(p.name) + (f' <span class="note">({escape(handed_in)})</span>' if handed_in else "")
-            for d in p.tests:
-                r = row.results[(p.name, d)]
-                ran = _ran(r)
-                twice = f" (rulat de doua ori; celalalt {r.other_cpu:.3f} s)" if ran and r.tries == 2 else ""
-                out.append(f'<tr><td>{label}</td><td>{escape(d)}</td>'
-                           f'<td class="cell {kind(r)}">{points_text(r)}</td><td>{escape(verdict(r))}</td>'
-                           f'<td>{f"{r.run.cpu:.3f} s" if ran else ""}{twice}</td>'
-                           f'<td>{f"{r.run.memory_kb / 1024:.1f} MB" if ran else ""}</td></tr>')
-        out += ['</table></div>',
-                f'<p class="note screen-only">Raspunsurile programului la fiecare test: <code>'
-                f'{escape(show_command.replace("NUME", row.name))}</code></p>',
-                '<p class="sheet-only signature">Semnatura concurentului: ______________________________</p>',
-                '</section>']
+                f'<p class="sheet-only">Locul {rank}; pe probleme: {sums}; total {number(row.total)} puncte.</p>']
+        out += details
     out += ['</body>', '</html>', '']
     return "\n".join(out)

@@ -249,16 +249,17 @@ class Row:
     total: int
 
 
-def ranked(contest, contestants, results):
-    """The rows, by total then name."""
-    rows = []
-    for c in contestants:
-        own = {(p.name, d): results[(c.name, p.name, d)] for p in contest.problems for d in p.tests}
-        # Each problem's points as its judge shows them (CMS rounds to the task's score precision).
-        sums = {p.name: p.score.shown(sum(own[(p.name, d)].points or 0 for d in p.tests)) for p in contest.problems}
-        rows.append(Row(c.name, own, sums, sum(sums.values())))
-    rows.sort(key=lambda row: (-row.total, row.name))
-    return rows
+def row_of(contest, name, results):
+    """A contestant's row, from its tests' results (their points scored)."""
+    own = {(p.name, d): results[(name, p.name, d)] for p in contest.problems for d in p.tests}
+    # Each problem's points as its judge shows them (CMS rounds to the task's score precision).
+    sums = {p.name: p.score.shown(sum(own[(p.name, d)].points or 0 for d in p.tests)) for p in contest.problems}
+    return Row(name, own, sums, sum(sums.values()))
+
+
+def in_order(rows):
+    """The rows by total then name."""
+    return sorted(rows, key=lambda row: (-row.total, row.name))
 
 
 def _points_line(contest, points_of, total):
@@ -371,35 +372,49 @@ def entry_results(problem, row):
     return {d: row.results[(problem.name, d)] for d in problem.tests}
 
 
-def csv_table(contest, rows):
+def judged_problems(contest, row):
+    """The problems whose judge gives a verdict on the whole entry (a pass-fail
+    Kattis package), as this row shows them."""
+    return [p for p in contest.problems if judge_verdict(p, row) is not None]
+
+
+def csv_line(contest, row, judged):
+    """A row's line of the CSV (csv_table's), with the verdicts of the judged problems."""
+    got = [row.results[(p.name, d)] for p in contest.problems for d in p.tests]
+    line = [row.name] + ["" if r.points is None else number(r.points) for r in got]
+    if not contest.single:
+        line += [number(row.sums[p.name]) for p in contest.problems]
+    line += [number(row.total)] + [judge_verdict(p, row) for p in judged]
+    line += [r.verdict for r in got] + [r.run.verdict for r in got]
+    line += [f"{r.run.cpu:.3f}" for r in got] + [r.run.memory_kb for r in got] + [r.tries for r in got]
+    return line
+
+
+def csv_table(contest, rows, made=None):
     """One row per contestant: the name, the points, each problem's total (when
     there are several), the grand total in `total`, the verdict of each judge
     that gives one on the whole (a pass-fail Kattis package), then per test the
     checker's verdict, the run's classification, CPU seconds, peak memory and
     how many times it ran (2: near the time limit, the faster counted). A test
-    not graded has no points."""
+    not graded has no points. made: {name: (the judged problems' names,
+    csv_line())} already made of some of the rows."""
     cells = [(p, d) for p in contest.problems for d in p.tests]
     label = (lambda p: "") if contest.single else (lambda p: p.name + " ")
     header = ["contestant"] + [f"{label(p)}test {d}" for p, d in cells]
     if not contest.single:
         header += [f"{p.name} total" for p in contest.problems]
     header += ["total"]
-    judged = [p for p in contest.problems if rows and judge_verdict(p, rows[0]) is not None]
+    judged = judged_problems(contest, rows[0]) if rows else []
     header += [f"{p.name} judge's verdict" for p in judged]
     for what in ("verdict", "run", "seconds", "memory KB", "runs"):
         header += [f"{label(p)}{what} {d}" for p, d in cells]
     text = io.StringIO(newline="")
     out = csv.writer(text)
     out.writerow(header)
+    names, made = [p.name for p in judged], made or {}
     for row in rows:
-        got = [row.results[(p.name, d)] for p, d in cells]
-        line = [row.name] + ["" if r.points is None else number(r.points) for r in got]
-        if not contest.single:
-            line += [number(row.sums[p.name]) for p in contest.problems]
-        line += [number(row.total)] + [judge_verdict(p, row) for p in judged]
-        line += [r.verdict for r in got] + [r.run.verdict for r in got]
-        line += [f"{r.run.cpu:.3f}" for r in got] + [r.run.memory_kb for r in got] + [r.tries for r in got]
-        out.writerow(line)
+        for_judged, line = made.get(row.name, (None, None))
+        out.writerow(line if for_judged == names else csv_line(contest, row, judged))
     return text.getvalue().encode()
 
 
