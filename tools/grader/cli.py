@@ -221,7 +221,7 @@ def grade(args, kit_bin, graded=None):
             ahead.start()
             standings.start()
             try:
-                completed = slots.run(work.next_task, state.finished, stopping, stopping.read)
+                completed = slots.run(work.next_task, work.pending, state.finished, stopping, stopping.read)
             finally:
                 state.settle()
             progress.finish()

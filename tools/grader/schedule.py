@@ -34,6 +34,7 @@ class Schedule:
         self.in_queue = {}          # (kind, group) -> its tasks put in a queue: hurried without a look at the rest
         self.groups = set()         # the groups a run of which has been queued
         self.waiting = {}           # (kind, key) -> what waits for the task's result
+        self.untaken = 0            # tasks made and not handed to a slot yet
         self.first_queued = None    # called as the first task waits: the slots can start then
 
     def wait(self, kind, key, waiter, work, group=None):
@@ -43,6 +44,7 @@ class Schedule:
                 self.first_queued()
                 self.first_queued = None
             self.waiting[(kind, key)] = []
+            self.untaken += 1
             task = Task(kind, key, work, group=group)
             if kind == "run" and group is not None and group not in self.groups:
                 self.groups.add(group)
@@ -65,6 +67,7 @@ class Schedule:
     def repeat(self, task, slot, first):
         """The task again, in another slot where there is one, its first outcome kept."""
         self.queues["repeat"].append(Task("repeat", task.key, task.work, avoid=slot, first=first, group=task.group))
+        self.untaken += 1
 
     def waiters(self, kind, key):
         return self.waiting[(kind, key)]
@@ -74,13 +77,15 @@ class Schedule:
         return self.waiting.pop((kind, key))
 
     def pending(self):
-        return sum(1 for q in self.queues.values() for task in q if not task.taken) + len(self.firsts)
+        """The tasks waiting for a slot."""
+        return self.untaken
 
     def next_task(self, idle):
         """(slot, task) for one of the idle slots, or None."""
         chosen = self._next(idle)
         if chosen is not None:
             chosen[1].taken = True
+            self.untaken -= 1
         return chosen
 
     def _next(self, idle):

@@ -23,8 +23,12 @@ from . import sandbox
 
 # Seconds a stopping worker gets to end its runs before it is killed.
 STOP_SECONDS = 10
-# Tasks a worker holds at once: the one it does and the next.
-HELD = 2
+# Tasks a worker holds at once: the one it does and the next two, while there
+# is work enough for every slot to hold as many (with one next task, a slot
+# waited for the main process 1 to 10 ms some 600 times in a contest of 300,
+# 1.4 s of slots); only the one next towards the end, when a task held behind
+# another in one slot would leave another slot idle.
+HELD, HELD_AT_THE_END = 3, 2
 # The signals that stop a grading.
 STOP_SIGNALS = {signal.SIGINT, signal.SIGTERM, signal.SIGHUP}
 
@@ -116,18 +120,19 @@ class Slots:
         finally:
             signal.pthread_sigmask(signal.SIG_SETMASK, held)
 
-    def run(self, next_task, done, stopping, wakeup):
+    def run(self, next_task, waiting, done, stopping, wakeup):
         """Hands out tasks until none is left and none is running.
 
         next_task(slots) gives (slot, task) for one of these slots, or None
         while none fits; task.work is (function, args), called in the worker as
-        function(*args, slot). done([(slot, task, result)]) is called in this
-        process with the tasks that ended together, and may make further
-        tasks. stopping() says that the grading is to stop: then no task is
-        handed out or taken back, and run() returns False. wakeup is a
-        descriptor that a signal makes readable.
+        function(*args, slot). waiting() says how many tasks wait for a slot.
+        done([(slot, task, result)]) is called in this process with the tasks
+        that ended together, and may make further tasks. stopping() says that
+        the grading is to stop: then no task is handed out or taken back, and
+        run() returns False. wakeup is a descriptor that a signal makes
+        readable.
 
-        Each worker holds its next task while it does one, so that it never
+        Each worker holds its next tasks while it does one, so that it never
         waits for this process between tasks.
         """
         held = {slot: deque() for slot in range(len(self.workers))}
@@ -141,7 +146,7 @@ class Slots:
             while True:
                 if stopping():
                     return False
-                self._hand_out(held, next_task)
+                self._hand_out(held, next_task, waiting)
                 if not any(held.values()):
                     return True
                 ready = [key.data for key, _ in ready_to.select()]
@@ -160,7 +165,7 @@ class Slots:
                 if ended:
                     # The slots freed take what waits already before the results are
                     # stored: a commit waits for the disk, and a slot would wait with it.
-                    self._hand_out(held, next_task)
+                    self._hand_out(held, next_task, waiting)
                     done(ended)
                 for slot, connection in ready:
                     # A worker's end, once what it sent before it is read.
@@ -169,9 +174,11 @@ class Slots:
         finally:
             ready_to.close()
 
-    def _hand_out(self, held, next_task):
+    def _hand_out(self, held, next_task, waiting):
         """Tasks to the slots holding the fewest first, up to HELD each."""
         for load in range(HELD):
+            if load >= HELD_AT_THE_END and waiting() < len(held) * HELD:
+                break
             slots = {slot for slot, tasks in held.items() if len(tasks) == load}
             while slots:
                 chosen = next_task(slots)
