@@ -213,6 +213,23 @@ TEST(Slots, NothingOfARunReachesTheNext) {
   EXPECT_EQ(processes_with(outlive_marker), 0);
 }
 
+// A program's runs that follow each other in one slot run one copy of its
+// bytes, kept by the sandbox from run to run: what a run does to it (a script
+// holds it open as it runs) does not reach the next.
+TEST(Slots, ARunCannotChangeWhatTheNextRunOfItsProgramRuns) {
+  contest c;
+  ASSERT_EQ(c.evalueaza({"references", "teste"}).status, 0);
+  // The only contestant, graded one test after the other: right on both, unless the
+  // first run emptied the script or made it end at once.
+  c.solver("schimba", "true > \"$0\" 2>/dev/null; printf 'exit 3\\n' > /proc/self/fd/3 2>/dev/null;"
+                      " printf 'exit 3\\n' >> \"$0\" 2>/dev/null\n"
+                      "read t n < medii.in; [ \"$t\" = 9.5 ] || exec printf 'NU\\r\\n' > medii.out\n"
+                      "exec cat > medii.out <<'END'\n" + c.dir.read("teste/1/1.OK") + "END");
+  auto r = c.evalueaza({"grade", "teste", "concurenti", "-j", "1", "--verdicts"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(total_of(r.out, "schimba"), 10) << r.out;
+}
+
 // One run of a C program on test 1, with these options: its verdict line.
 std::string verdict_of(const std::string& source, std::vector<std::string> options) {
   contest c;

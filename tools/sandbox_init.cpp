@@ -39,7 +39,9 @@
 // many runs: each message on SOCKET_FD holds the arguments above, NUL apart,
 // with "@k" for the k-th descriptor the message carries; each run is a child
 // of this process, and after it nothing of the run is left (processes, System
-// V objects, files). As pid 1 it receives no signal from the runs.
+// V objects, files). As pid 1 it receives no signal from the runs. It keeps
+// the sealed copy of the last program it ran, which no run can change, for the
+// runs of the same file that follow.
 //
 // refused=1: the run asked for memory past its limit and was refused (or its
 // stack could not grow: a fault just below it); a run that then dies has died
@@ -99,6 +101,7 @@ struct limits {
   std::vector<std::pair<std::string, int>> inputs;  // copied into the working folder first
   std::vector<std::pair<int, int>> streams;          // (N, FD): FD becomes the program's descriptor N
   int program_fd = -1;                               // the program's bytes, when not a path
+  bool program_sealed = false;                       // program_fd is their sealed copy already
   char** program;
 };
 
@@ -510,8 +513,22 @@ void make_folders_for(const std::string& name) {
   }
 }
 
+// A program's bytes in memory, sealed: nothing of the grader's files stays
+// open in the run, and nothing the run does changes what the next run of the
+// same program runs.
+int sealed_copy(int program_fd) {
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U
+#endif
+  int m = memfd_create("program", MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_EXEC);
+  if (m < 0 && errno == EINVAL) m = memfd_create("program", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (m < 0 || !copy_all(program_fd, m)) die("program");
+  if (fcntl(m, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) die("seal");
+  return m;
+}
+
 // The inputs into the working folder, and the program's bytes into memory of
-// this run's own, sealed: nothing of the grader's files stays open in the run.
+// the run's own (unless the sandbox's pid 1 has already put them there).
 void place_files(limits& l) {
   for (auto& [name, fd] : l.inputs) {
     make_folders_for(name);
@@ -519,14 +536,8 @@ void place_files(limits& l) {
     if (f < 0 || !copy_all(fd, f) || close(f) != 0) die(name.c_str());
     close(fd);
   }
-  if (l.program_fd < 0) return;
-#ifndef MFD_EXEC
-#define MFD_EXEC 0x0010U
-#endif
-  int m = memfd_create("program", MFD_CLOEXEC | MFD_ALLOW_SEALING | MFD_EXEC);
-  if (m < 0 && errno == EINVAL) m = memfd_create("program", MFD_CLOEXEC | MFD_ALLOW_SEALING);
-  if (m < 0 || !copy_all(l.program_fd, m)) die("program");
-  if (fcntl(m, F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_GROW | F_SEAL_SHRINK | F_SEAL_SEAL) != 0) die("seal");
+  if (l.program_fd < 0 || l.program_sealed) return;
+  int m = sealed_copy(l.program_fd);
   close(l.program_fd);
   l.program_fd = m;
 }
@@ -717,6 +728,33 @@ bool receive(int socket, std::vector<std::string>& args, std::vector<int>& fds) 
   return true;
 }
 
+// The sealed copy of the last program a sandbox ran, for the runs of the same
+// file that follow it (the grader gives a slot a program's tests one after
+// another): the copy took a third of a short run's cost. The same file is the
+// same device, inode, size and change times; a file changed in place has
+// another change time.
+struct kept_program {
+  struct stat of {};
+  int fd = -1;
+};
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+         a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+         a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+int sealed_copy_of(kept_program& kept, int program_fd) {
+  struct stat of;
+  if (fstat(program_fd, &of) != 0) die("program");
+  if (kept.fd < 0 || !same_file(kept.of, of)) {
+    if (kept.fd >= 0) close(kept.fd);
+    kept.fd = sealed_copy(program_fd);
+    kept.of = of;
+  }
+  return kept.fd;
+}
+
 // pid 1 of a slot's sandbox: runs one message after another until the grader
 // closes the socket. Each run's descriptors close here once the run has them,
 // so that the grader sees its report's end when the run ends. One byte on the
@@ -729,11 +767,16 @@ int serve(int socket) {
   if (work < 0) die("working folder");
   std::vector<std::string> args;
   std::vector<int> fds;
+  kept_program kept;
   while (send(socket, "r", 1, MSG_NOSIGNAL) == 1 && receive(socket, args, fds)) {
     std::vector<char*> argv = {const_cast<char*>("sandbox_init")};
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     limits l = parse(static_cast<int>(argv.size()) - 1, argv.data());
+    if (l.program_fd >= 0) {  // the message's own descriptor closes below with the others
+      l.program_fd = sealed_copy_of(kept, l.program_fd);
+      l.program_sealed = true;
+    }
     pid_t one = fork();
     if (one < 0) die("fork");
     if (one == 0) {
