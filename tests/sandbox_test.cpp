@@ -463,7 +463,10 @@ TEST(Progress, OnATerminalOneLineIsUpdatedInPlace) {
   EXPECT_EQ(c.dir.read("table").substr(0, 26), "Contestant  T1  T6  Total\n");
   std::string progress = c.dir.read("terminal");
   EXPECT_NE(progress.find("\r\033[K[1/4] bun, about "), std::string::npos) << progress;
-  EXPECT_NE(progress.find("\r\033[K[4/4] nu, about 0 s left"), std::string::npos) << progress;
+  // The last line: whichever contestant's test ended last.
+  size_t last = progress.find("\r\033[K[4/4] ");
+  ASSERT_NE(last, std::string::npos) << progress;
+  EXPECT_EQ(progress.find(", about 0 s left", last), progress.find(",", last)) << progress;
   EXPECT_EQ(progress.find("bun: 5 5  total 10"), std::string::npos) << progress;
 }
 

@@ -10,7 +10,11 @@ from dataclasses import dataclass
 # in hand), then what others wait for (a compile: a contestant's runs; a check
 # of a stored answer), then runs. Of the runs, a program's first comes before
 # the others' rest: what each program does is known early, and the runs of one
-# that meets its time limit (hurried) are started long before the tail.
+# that meets its time limit (hurried) are started long before the tail. Of the
+# rest, a slot takes the next of the program it ran last, where one waits, and
+# else the first program waiting that no other slot is on: its sandbox keeps
+# the program's copy in memory from one run to the next (a copy for each run
+# took a third of a short run's cost).
 ORDER = ("repeat", "compile", "check", "run")
 
 
@@ -35,6 +39,8 @@ class Schedule:
         self.groups = set()         # the groups a run of which has been queued
         self.waiting = {}           # (kind, key) -> what waits for the task's result
         self.untaken = 0            # tasks made and not handed to a slot yet
+        self.last_group = {}        # slot -> the group of the last run handed to it
+        self.groups_waiting = {}    # the groups with runs in the queue, in the order they came (a dict as a list)
         self.first_queued = None    # called as the first task waits: the slots can start then
 
     def wait(self, kind, key, waiter, work, group=None):
@@ -53,6 +59,8 @@ class Schedule:
                 self.queues[kind].append(task)
                 if group is not None:
                     self.in_queue.setdefault((kind, group), []).append(task)
+                    if kind == "run":
+                        self.groups_waiting[group] = None
         self.waiting[(kind, key)].append(waiter)
 
     def hurry(self, kind, group):
@@ -76,6 +84,34 @@ class Schedule:
         """What waited for the task, now that it has its result."""
         return self.waiting.pop((kind, key))
 
+    def _next_run_of_a_program(self, idle):
+        """(slot, run) of the program an idle slot ran last, or of the first
+        program that no slot is on; None where every program waiting has a
+        slot on it (the queue's first then, whichever slot is on it)."""
+        for slot in sorted(idle):
+            task = self._next_of("run", self.last_group.get(slot))
+            if task is not None:
+                return slot, task
+        on, done = set(self.last_group.values()), []
+        try:
+            for group in self.groups_waiting:
+                task = self._next_of("run", group)
+                if task is None:
+                    done.append(group)
+                elif group not in on:
+                    return min(idle), task
+        finally:
+            for group in done:
+                del self.groups_waiting[group]
+        return None
+
+    def _next_of(self, kind, group):
+        """The next waiting task of this kind and group, or None."""
+        tasks = self.in_queue.get((kind, group))
+        while tasks and tasks[0].taken:
+            tasks.pop(0)
+        return tasks[0] if tasks else None
+
     def pending(self):
         """The tasks waiting for a slot."""
         return self.untaken
@@ -84,8 +120,11 @@ class Schedule:
         """(slot, task) for one of the idle slots, or None."""
         chosen = self._next(idle)
         if chosen is not None:
-            chosen[1].taken = True
+            slot, task = chosen
+            task.taken = True
             self.untaken -= 1
+            if task.group is not None:
+                self.last_group[slot] = task.group
         return chosen
 
     def _next(self, idle):
@@ -104,6 +143,9 @@ class Schedule:
                     return min(idle), self.hurried.popleft()
                 if self.firsts:
                     return min(idle), self.firsts.popleft()
+                chosen = self._next_run_of_a_program(idle)
+                if chosen is not None:
+                    return chosen
             while queue and queue[0].taken:  # hurried, and taken ahead
                 queue.popleft()
             if queue:
