@@ -314,6 +314,30 @@ TEST(Workers, OneEndedFromOutsideStopsTheGradingWithOneLine) {
   EXPECT_EQ(score_files(c.dir, "rez"), score_files(c.dir, "fresh"));
 }
 
+// Ctrl-C at the terminal while the workers are still starting (each one's
+// Python slowed here by half a second as it starts): the grading stops as at
+// any other moment, with its one line, and no worker says anything of its own.
+TEST(Workers, CtrlCAsTheyStartStopsTheGradingWithOneLine) {
+  slow_contest c;
+  fs::create_directories(c.dir.file("site"));
+  c.dir.write("site/sitecustomize.py",
+              "import sys, time\nif '--multiprocessing-fork' in sys.orig_argv:\n    time.sleep(0.5)\n");
+  background grader(c, c.args, {"TMPDIR=" + c.tmp, "PYTHONPATH=" + c.dir.file("site")});
+  ASSERT_GT(grader.pid, 0);
+  auto started = std::chrono::steady_clock::now();
+  while (children_with(grader.pid, "--multiprocessing-fork").size() < 2 && seconds_since(started) < 60)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));  // into their Python's start
+  kill(-grader.pid, SIGINT);
+  EXPECT_EQ(grader.wait(), 130) << grader.err();
+  std::string err = grader.err();
+  for (const char* noise : {"Traceback", "KeyboardInterrupt", "Fatal Python error"})
+    EXPECT_EQ(err.find(noise), std::string::npos) << err;
+  EXPECT_NE(err.find("\nevalueaza: stopped: "), std::string::npos) << err;
+  EXPECT_TRUE(none_left(c.tmp)) << processes_with(c.tmp) << " processes left";
+  EXPECT_TRUE(c.tmp_is_empty());
+}
+
 // The "N of M tests <words>" figures of the line of err that says them.
 std::pair<int, int> counted(const std::string& err, const std::string& words) {
   size_t at = err.find(" tests " + words);
