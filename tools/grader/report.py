@@ -195,6 +195,12 @@ class Ahead:
 
     def _top(self, path):
         """The folder of into's own that path is in, or None."""
+        # The paths are made from into itself: most are told by their start, without
+        # relpath's two abspaths (0.015 s for a contest of 300's 1,800 files).
+        if path.startswith(self.into + os.sep):
+            parts = path[len(self.into) + 1:].split(os.sep)
+            if len(parts) > 1 and all(part not in ("", os.curdir, os.pardir) for part in parts):
+                return parts[0]
         top, inside, _ = os.path.relpath(path, self.into).partition(os.sep)
         return top if inside and top != os.pardir else None
 
