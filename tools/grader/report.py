@@ -152,18 +152,17 @@ class Ahead:
                 while not self.queue.empty():
                     batch.append(self.queue.get())
                 made = {}
-                for files in batch:
-                    for path, data in (files or {}).items():
-                        if self.stopping:
-                            break
-                        if _holds(path, data):
-                            continue
-                        part = os.path.join(self.folder, os.path.relpath(path, self.into))
-                        os.makedirs(os.path.dirname(part), exist_ok=True)
-                        self.written.pop(path, None)  # written again (a problem graded again): taken once whole
-                        with open(part, "wb") as f:
-                            f.write(data)
-                        made[path] = (part, data)
+                for path, data in (item for files in batch for item in (files or {}).items()):
+                    if self.stopping:
+                        break
+                    if _holds(path, data):
+                        continue
+                    part = os.path.join(self.folder, os.path.relpath(path, self.into))
+                    os.makedirs(os.path.dirname(part), exist_ok=True)
+                    self.written.pop(path, None)  # written again (a problem graded again): taken once whole
+                    with open(part, "wb") as f:
+                        f.write(data)
+                    made[path] = (part, data)
                 for path, (part, data) in made.items():
                     if self.stopping:
                         break
