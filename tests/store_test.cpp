@@ -388,6 +388,10 @@ TEST(Store, AStoppedGradingCountsWhatItKeptAsTheNextFindsIt) {
 // it kept.
 TEST(Store, AStopWaitsForTheResultsStillBeingCommitted) {
   slow_contest c;
+  // Four spinners more: a contestant is still said well after the store is locked, with
+  // spinners still to run, however late the locker takes the lock on a loaded machine.
+  for (int i = 4; i < 8; ++i)
+    c.solver("spin" + std::to_string(i), "exec /bin/sh -c 'while :; do :; done' " + c.tmp + " " + std::to_string(i));
   // Takes the lock once told to ("go"), and lets it go once told to ("release").
   std::string hold = std::string(PYTHON3) +
                      " -c \"import os, sqlite3, sys, time\n"
@@ -401,7 +405,7 @@ TEST(Store, AStopWaitsForTheResultsStillBeingCommitted) {
   ASSERT_NE(locker, nullptr);
   background grader(c, c.args, {"TMPDIR=" + c.tmp});
   ASSERT_GT(grader.pid, 0);
-  // Locked once planned: the spinners' runs (0.2 s each, eight on two slots) go on.
+  // Locked once planned: the spinners' runs (0.2 s each, sixteen on two slots) go on.
   ASSERT_TRUE(grader.wait_for(" to grade")) << grader.err();
   c.dir.write("go", "");
   char said[16] = {};
