@@ -35,7 +35,7 @@ class Schedule:
         self.queues = {kind: deque() for kind in ORDER}
         self.firsts = deque()       # the runs that are the first of their group
         self.hurried = deque()      # runs hurried, ahead of all others (each still in its queue, skipped there)
-        self.in_queue = {}          # (kind, group) -> its tasks put in a queue: hurried without a look at the rest
+        self.in_queue = {}          # (kind, group) -> a deque of its tasks put in a queue: hurried without a look at the rest
         self.groups = set()         # the groups a run of which has been queued
         self.waiting = {}           # (kind, key) -> what waits for the task's result
         self.untaken = 0            # tasks made and not handed to a slot yet
@@ -58,7 +58,7 @@ class Schedule:
             else:
                 self.queues[kind].append(task)
                 if group is not None:
-                    self.in_queue.setdefault((kind, group), []).append(task)
+                    self.in_queue.setdefault((kind, group), deque()).append(task)
                     if kind == "run":
                         self.groups_waiting[group] = None
         self.waiting[(kind, key)].append(waiter)
@@ -69,7 +69,7 @@ class Schedule:
         work, best started before the tail rather than left for it."""
         ahead = [task for task in self.in_queue.pop((kind, group), ()) if not task.taken]
         if ahead:
-            self.in_queue[(kind, group)] = ahead  # hurried again if it meets its limit again
+            self.in_queue[(kind, group)] = deque(ahead)  # hurried again if it meets its limit again
         self.hurried.extendleft(reversed(ahead))  # the latest first, in their own order
 
     def repeat(self, task, slot, first):
@@ -107,10 +107,7 @@ class Schedule:
 
     def _next_of(self, kind, group):
         """The next waiting task of this kind and group, or None."""
-        tasks = self.in_queue.get((kind, group))
-        while tasks and tasks[0].taken:
-            tasks.pop(0)
-        return tasks[0] if tasks else None
+        return _first_untaken(self.in_queue.get((kind, group)))
 
     def pending(self):
         """The tasks waiting for a slot."""
@@ -137,17 +134,21 @@ class Schedule:
         for kind in ORDER[1:]:
             queue = self.queues[kind]
             if kind == "run":
-                while self.hurried and self.hurried[0].taken:  # hurried twice, and taken the first time
-                    self.hurried.popleft()
-                if self.hurried:
+                if _first_untaken(self.hurried) is not None:  # one hurried twice is taken the first time
                     return min(idle), self.hurried.popleft()
                 if self.firsts:
                     return min(idle), self.firsts.popleft()
                 chosen = self._next_run_of_a_program(idle)
                 if chosen is not None:
                     return chosen
-            while queue and queue[0].taken:  # hurried, and taken ahead
-                queue.popleft()
-            if queue:
+            if _first_untaken(queue) is not None:  # one hurried is taken ahead of its place
                 return min(idle), queue.popleft()
         return None
+
+
+def _first_untaken(tasks):
+    """The first of a deque of tasks not handed to a slot yet, those before it
+    dropped; None if there is none."""
+    while tasks and tasks[0].taken:
+        tasks.popleft()
+    return tasks[0] if tasks else None

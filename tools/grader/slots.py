@@ -211,7 +211,7 @@ class Slots:
     def let_go(self):
         """Every worker told that no task is coming: it ends its sandboxes and
         exits by itself, while this process goes on; close() waits for it."""
-        for process, connection in self.workers:
+        for _, connection in self.workers:
             connection.close()
         self.ended, self.workers = self.ended + self.workers, []
 
