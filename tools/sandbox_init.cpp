@@ -100,8 +100,7 @@ struct limits {
   std::vector<std::pair<std::string, int>> collect;
   std::vector<std::pair<std::string, int>> inputs;  // copied into the working folder first
   std::vector<std::pair<int, int>> streams;          // (N, FD): FD becomes the program's descriptor N
-  int program_fd = -1;                               // the program's bytes, when not a path
-  bool program_sealed = false;                       // program_fd is their sealed copy already
+  int program_fd = -1;                               // the program's bytes, when not a path (sealed for run())
   char** program;
 };
 
@@ -527,19 +526,14 @@ int sealed_copy(int program_fd) {
   return m;
 }
 
-// The inputs into the working folder, and the program's bytes into memory of
-// the run's own (unless the sandbox's pid 1 has already put them there).
-void place_files(limits& l) {
+// The inputs into the working folder.
+void place_inputs(const limits& l) {
   for (auto& [name, fd] : l.inputs) {
     make_folders_for(name);
     int f = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (f < 0 || !copy_all(fd, f) || close(f) != 0) die(name.c_str());
     close(fd);
   }
-  if (l.program_fd < 0 || l.program_sealed) return;
-  int m = sealed_copy(l.program_fd);
-  close(l.program_fd);
-  l.program_fd = m;
 }
 
 // One run, start to report.
@@ -547,7 +541,7 @@ int run(limits l) {
   // Nothing of the run may attach to this process or read its descriptors.
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
-  place_files(l);
+  place_inputs(l);
   long processes_before = processes_of_user();
 
   run_state s;
@@ -773,10 +767,8 @@ int serve(int socket) {
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     limits l = parse(static_cast<int>(argv.size()) - 1, argv.data());
-    if (l.program_fd >= 0) {  // the message's own descriptor closes below with the others
-      l.program_fd = sealed_copy_of(kept, l.program_fd);
-      l.program_sealed = true;
-    }
+    // The message's own descriptor closes below with the others.
+    if (l.program_fd >= 0) l.program_fd = sealed_copy_of(kept, l.program_fd);
     pid_t one = fork();
     if (one < 0) die("fork");
     if (one == 0) {
@@ -815,5 +807,11 @@ int main(int argc, char** argv) {
   pid_t grader = getppid();
   prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
   if (getppid() != grader) return own_fault_status;
-  return run(parse(argc, argv));
+  limits l = parse(argc, argv);
+  if (l.program_fd >= 0) {
+    int m = sealed_copy(l.program_fd);
+    close(l.program_fd);
+    l.program_fd = m;
+  }
+  return run(l);
 }
