@@ -165,8 +165,12 @@ struct slow_contest : contest {
     fs::create_directories(tmp);
     evalueaza({"references", "teste"});
     test::enter_honest(*this);
-    for (int i = 0; i < 4; ++i)  // each a program of its own, not one the store would run once for all
-      solver("spin" + std::to_string(i), "exec /bin/sh -c 'while :; do :; done' " + tmp + " " + std::to_string(i));
+    for (int i = 0; i < 4; ++i) spinner(i);
+  }
+  // spin<i>, reaching the time limit on both tests: each a program of its own, not one
+  // the store would run once for all.
+  void spinner(int i) const {
+    solver("spin" + std::to_string(i), "exec /bin/sh -c 'while :; do :; done' " + tmp + " " + std::to_string(i));
   }
   test::run_result grade(std::vector<std::string> more = {}) const {
     std::vector<std::string> all = args;
@@ -390,8 +394,7 @@ TEST(Store, AStopWaitsForTheResultsStillBeingCommitted) {
   slow_contest c;
   // Four spinners more: a contestant is still said well after the store is locked, with
   // spinners still to run, however late the locker takes the lock on a loaded machine.
-  for (int i = 4; i < 8; ++i)
-    c.solver("spin" + std::to_string(i), "exec /bin/sh -c 'while :; do :; done' " + c.tmp + " " + std::to_string(i));
+  for (int i = 4; i < 8; ++i) c.spinner(i);
   // Takes the lock once told to ("go"), and lets it go once told to ("release").
   std::string hold = std::string(PYTHON3) +
                      " -c \"import os, sqlite3, sys, time\n"
